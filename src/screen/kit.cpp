@@ -1,0 +1,219 @@
+#include "screen/kit.h"
+
+#include <array>
+
+namespace tavel {
+
+uint8_t VideoMode() {
+  Host& host = CurrentHost();
+  auto no_color = host.GetEnv("NO_COLOR");
+  if ((no_color && !no_color->empty()) || !host.HasColours()) return 7;
+  return 3;
+}
+
+namespace {
+std::array<ScreenImage, 3> g_slots{};
+}
+
+ScreenImage& Slot(int n) {
+  if (n <= 0 || n > 3) return LiveScreen();
+  return g_slots[n - 1];
+}
+
+void CopyScreen(int from, int to) {
+  if (from == to) return;
+  Slot(to) = Slot(from);
+}
+
+void DrawFrame(int x1, int y1, int x2, int y2, int background, int foreground) {
+  if (x1 < 1 || y1 < 1 || x2 > kScreenCols || y2 > kScreenRows || x1 >= x2 || y1 >= y2) return;
+  Window(x1, y1, x2, y2);
+  TextBackground(background);
+  ClrScr();
+  TextColor(foreground);
+  const int w = x2 - x1 + 1;
+  const int h = y2 - y1 + 1;
+  if (y2 < kScreenRows) {
+    // One row taller than the box, so the bottom-right corner does not scroll.
+    Window(x1, y1, x2, y2 + 1);
+    for (int i = 1; i <= w; ++i) {
+      GotoXY(i, 1);
+      WriteChar(196);
+      GotoXY(i, h);
+      WriteChar(196);
+    }
+    for (int i = 1; i <= h; ++i) {
+      GotoXY(1, i);
+      WriteChar(179);
+      GotoXY(w, i);
+      WriteChar(179);
+    }
+    GotoXY(1, 1);
+    WriteChar(218);
+    GotoXY(w, 1);
+    WriteChar(191);
+    GotoXY(1, h);
+    WriteChar(192);
+    GotoXY(w, h);
+    WriteChar(217);
+  } else {
+    // A box on the bottom row cannot get the taller window: draw the cells
+    // directly, so nothing scrolls either way.
+    ScreenImage& s = LiveScreen();
+    const uint8_t attr = TextAttr();
+    auto put = [&](int col, int row, uint8_t ch) {
+      s[CellOffset(col, row)] = ch;
+      s[CellOffset(col, row) + 1] = attr;
+    };
+    for (int col = x1; col <= x2; ++col) {
+      put(col, y1, 196);
+      put(col, y2, 196);
+    }
+    for (int row = y1; row <= y2; ++row) {
+      put(x1, row, 179);
+      put(x2, row, 179);
+    }
+    put(x1, y1, 218);
+    put(x2, y1, 191);
+    put(x1, y2, 192);
+    put(x2, y2, 217);
+  }
+  WholeScreen();
+}
+
+void CursorOff() { SetCursorType(0x20, 0); }
+
+void CursorOn() {
+  if (MonoDisplay())
+    SetCursorType(12, 13);
+  else
+    SetCursorType(6, 7);
+}
+
+void CursorShape(bool insert) {
+  const bool mono = MonoDisplay();
+  if (insert)
+    SetCursorType(mono ? 10 : 4, mono ? 13 : 7);
+  else
+    SetCursorType(mono ? 12 : 6, mono ? 13 : 7);
+}
+
+void TrimLeft(std::string& text) {
+  size_t n = 0;
+  while (n < text.size() && text[n] == ' ') ++n;
+  text.erase(0, n);
+}
+
+std::string UpperCaseStr(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return text;
+}
+
+std::string Beep(uint8_t silent) {
+  if (silent == 0) {
+    ToneOn(4000);
+    Delay(100);
+    ToneOff();
+  }
+  return {};
+}
+
+void ConsoleBell() { WriteChar(7); }
+
+int GetKey() {
+  for (;;) {
+    uint8_t b = ReadKey();
+    if (b != 0) return b;
+    if (KeyPressed()) return kExtended + ReadKey();
+    // A lone 0: ignored.
+  }
+}
+
+void DiscardKeys() {
+  while (KeyPressed()) ReadKey();
+}
+
+void WaitKeyOrTimeout(int ms) {
+  WaitForKey(ms);
+  DiscardKeys();
+}
+
+Colours MenuTitleColours() {
+  return MonoDisplay() ? Colours{kBlack, kLightGrey} : Colours{kBlue, kLightGrey};
+}
+uint8_t MenuFrameColour() { return MonoDisplay() ? kWhite : kLightCyan; }
+uint8_t ListFrameColour() { return MonoDisplay() ? kWhite : kLightBlue; }
+Colours WindowTitleColours() {
+  return MonoDisplay() ? Colours{kBlack, kLightGrey} : Colours{kYellow, kBlue};
+}
+Colours PickTitleColours() {
+  return MonoDisplay() ? Colours{kBlack, kLightGrey} : Colours{kYellow, kRed};
+}
+Colours ItemColours() { return {kLightGrey, kBlack}; }
+Colours HighlightColours() { return MenuTitleColours(); }
+Colours HelpLineColours() { return {kLightGrey, kBlack}; }
+Colours FieldColours() { return MonoDisplay() ? Colours{kYellow, kBlack} : Colours{kYellow, kRed}; }
+
+void WriteBarLine(int x, int y, std::string_view text, bool highlighted) {
+  Use(highlighted ? HighlightColours() : ItemColours());
+  GotoXY(x, y);
+  Write(text);
+  ClrEol();
+}
+
+void HelpLine(std::string_view text) {
+  WholeScreen();
+  Use(HelpLineColours());
+  GotoXY(1, 25);
+  Write(text);
+  ClrEol();
+}
+
+void MenuTitle(int column, std::string_view text) {
+  WholeScreen();
+  Use(MenuTitleColours());
+  GotoXY(column, 1);
+  Write(text);
+}
+
+void FrameTitle(int column, int row, std::string_view text, Colours colours) {
+  WholeScreen();
+  Use(colours);
+  GotoXY(column, row);
+  Write(text);
+}
+
+void ErrorBox(int slot, int message_column, std::string_view message, Alert alert,
+              uint8_t silent) {
+  CopyScreen(0, slot);
+  DrawFrame(15, 10, 65, 14, kRed, kLightCyan);
+  Window(16, 11, 64, 13);
+  TextColor(kWhite);
+  GotoXY(message_column - 15, 1);
+  if (alert == Alert::kBell)
+    ConsoleBell();
+  else
+    Write(Beep(silent));
+  Write(message);
+  TextColor(kYellow);
+  GotoXY(13, 3);
+  Write("Press any key to continue: ");
+  WholeScreen();
+  GetKey();
+  CopyScreen(slot, 0);
+}
+
+std::string Fit(std::string_view text, size_t width) {
+  std::string s(text.substr(0, width));
+  s.resize(width, ' ');
+  return s;
+}
+
+std::string RightAlign(long n, int width) {
+  std::string s = std::to_string(n);
+  if (static_cast<int>(s.size()) < width) s.insert(0, width - s.size(), ' ');
+  return s;
+}
+
+}  // namespace tavel

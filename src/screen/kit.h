@@ -1,0 +1,134 @@
+// The screen kit: display kind, screen slots, framed windows, cursor shapes,
+// the beep, small string operations, the key-reading convention, the shared
+// colour table and the few window pieces every menu and list is made of.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "screen/console.h"
+
+namespace tavel {
+
+// ---- Display kind -------------------------------------------------------
+
+// 7 (monochrome) when NO_COLOR is set to a non-empty value or the display has
+// no colours; 3 (colour text) otherwise. Asked afresh by every caller.
+uint8_t VideoMode();
+inline bool MonoDisplay() { return VideoMode() == 7; }
+
+// ---- Screen slots ---------------------------------------------------------
+
+// Copies the image of slot `from` over slot `to` (0 is the live screen, 1-3
+// the saved slots). Window, cursor and colours are untouched.
+void CopyScreen(int from, int to);
+ScreenImage& Slot(int n);  // 0: the live screen
+
+// Clears X1..X2 x Y1..Y2 in `background` and draws a single-line box on its
+// edge in `foreground`. Leaves the window the whole screen and the colours
+// foreground on background.
+void DrawFrame(int x1, int y1, int x2, int y2, int background, int foreground);
+
+// ---- Cursor ------------------------------------------------------------------
+
+void CursorOff();
+void CursorOn();                  // the normal underline cursor
+void CursorShape(bool insert);    // insert (lower half) or normal; always visible
+
+// ---- Strings -----------------------------------------------------------------
+
+void TrimLeft(std::string& text);             // removes leading blanks (code 32 only)
+std::string UpperCaseStr(std::string text);   // a-z to A-Z, nothing else
+
+// ---- Sound -------------------------------------------------------------------
+
+// 4,000 Hz for 100 ms unless `silent` is non-zero. Returns the empty string the
+// callers write to the console.
+std::string Beep(uint8_t silent);
+// The console bell: character 7 written to the console.
+void ConsoleBell();
+
+// ---- Keys --------------------------------------------------------------------
+
+// A key as the loops see it: an ordinary key is its byte (0-255), an extended
+// key is kExtended plus its scan code.
+constexpr int kExtended = 256;
+enum Key : int {
+  kKeyCtrlBreak = 3,
+  kKeyBackspace = 8,
+  kKeyEnter = 13,
+  kKeyCtrlX = 24,
+  kKeyEsc = 27,
+  kKeyAltR = kExtended + 19,
+  kKeyAltF = kExtended + 33,
+  kKeyAltM = kExtended + 50,
+  kKeyHome = kExtended + 71,
+  kKeyUp = kExtended + 72,
+  kKeyPgUp = kExtended + 73,
+  kKeyLeft = kExtended + 75,
+  kKeyRight = kExtended + 77,
+  kKeyEnd = kExtended + 79,
+  kKeyDown = kExtended + 80,
+  kKeyPgDn = kExtended + 81,
+  kKeyIns = kExtended + 82,
+  kKeyDel = kExtended + 83,
+};
+inline bool IsExtended(int key) { return key >= kExtended; }
+
+// Waits for the next key and returns it. A 0 with no scan code waiting is
+// ignored and the wait goes on.
+int GetKey();
+// Reads and drops every key already waiting.
+void DiscardKeys();
+// Waits until a key is pressed or `ms` pass (the notices that close by
+// themselves), then drops the key that ended the wait and every key waiting.
+void WaitKeyOrTimeout(int ms);
+
+// ---- Colours -------------------------------------------------------------
+
+struct Colours {
+  uint8_t fg;
+  uint8_t bg;
+};
+inline void Use(Colours c) { SetColours(c.fg, c.bg); }
+
+// The shared colour table; each asks VideoMode.
+Colours MenuTitleColours();    // title of the open menu on the menu bar
+uint8_t MenuFrameColour();     // frame of a pull-down menu (on black)
+uint8_t ListFrameColour();     // frame of a list, editor or pick window (on black)
+Colours WindowTitleColours();  // title over a list or editor frame
+Colours PickTitleColours();    // title over a pick window's frame
+Colours ItemColours();         // items and list lines
+Colours HighlightColours();    // the current item
+Colours HelpLineColours();
+Colours FieldColours();        // the field being edited
+
+// ---- Window pieces ---------------------------------------------------------
+
+// Writes `text` at (x, y) of the current window in the item or highlight
+// colours and clears the rest of the row to the window's right edge.
+void WriteBarLine(int x, int y, std::string_view text, bool highlighted);
+// Row 25 from column 1 in the help-line colours, the rest of the row cleared.
+// Leaves the window the whole screen.
+void HelpLine(std::string_view text);
+// Writes `text` on row 1 from `column` in the menu-title colours.
+void MenuTitle(int column, std::string_view text);
+// Writes a title over the top edge of a frame at (column, row).
+void FrameTitle(int column, int row, std::string_view text, Colours colours);
+
+// How an error box calls attention to itself.
+enum class Alert { kBeep, kBell };
+// The error box: saves the screen into `slot`, frames columns 15-65, rows
+// 10-14 in the error colours, writes `message` on row 11 from screen column
+// `message_column` after the alert, "Press any key to continue: " on row 13,
+// waits for one key (an extended key is taken whole), and restores the screen.
+void ErrorBox(int slot, int message_column, std::string_view message, Alert alert,
+              uint8_t silent);
+
+// Pads or cuts `text` to exactly `width` characters.
+std::string Fit(std::string_view text, size_t width);
+// `n` right-aligned in `width` columns.
+std::string RightAlign(long n, int width);
+
+}  // namespace tavel
