@@ -22,7 +22,7 @@ test:
 	ctest --test-dir $(TESTBUILD) --output-on-failure -j $(JOBS)
 
 install: all
-	cmake --install $(BUILD) --prefix "$(PREFIX)" $(if $(DESTDIR),,)
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 clean:
 	rm -rf $(BUILD)

@@ -1,4 +1,4 @@
-// Placeholder pull-down menus until the real ones land: each keeps the menu
+// Placeholder pull-down menu used until a real menu lands: it keeps the menu
 // contract (title on the bar, Left, Right, Esc).
 #include "config/state.h"
 #include "screen/kit.h"
@@ -29,16 +29,6 @@ void RunPlaceholderMenu(uint8_t& position, bool& escaped, int column, std::strin
   }
   CopyScreen(1, 0);
   WholeScreen();
-}
-
-void GlobalMenu(uint8_t& position, bool& escaped) {
-  RunPlaceholderMenu(position, escaped, 19, " Global ");
-}
-void OriginsManager(uint8_t& position, bool& escaped) {
-  RunPlaceholderMenu(position, escaped, 32, " Origin ");
-}
-void MiscellaneousMenu(uint8_t& position, bool& escaped) {
-  RunPlaceholderMenu(position, escaped, 56, " Miscellaneous ");
 }
 
 }  // namespace tavel

@@ -1,0 +1,9 @@
+// Placeholder until the real implementation lands.
+#include <string>
+#include <string_view>
+#include "settings/menus.h"
+
+namespace tavel {
+void RunPlaceholderMenu(uint8_t& position, bool& escaped, int column, std::string_view title);
+void GlobalMenu(uint8_t& p, bool& e) { RunPlaceholderMenu(p, e, 19, " Global "); }
+}  // namespace tavel
