@@ -1,0 +1,161 @@
+#include "screen/shell.h"
+
+#include <string>
+
+#include "support/screen_test.h"
+
+namespace tavel::test {
+namespace {
+
+constexpr const char* kMessage = "Type 'EXIT' to return to TavelSetUp.";
+
+class ShellTest : public ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    // A screen worth restoring: a shaded desktop with a menu frame on it.
+    SetColours(kLightGrey, kBlue);
+    for (int row = 1; row <= 25; ++row)
+      for (int col = 1; col <= 80; ++col) {
+        GotoXY(col, row);
+        if (row < 25 || col < 80) WriteChar(176);
+      }
+    DrawFrame(4, 2, 17, 7, kBlack, kLightCyan);
+    SetColours(kBlue, kLightGrey);
+    GotoXY(5, 5);
+    Write(" Dos shell  ");
+    WholeScreen();
+    CursorOff();
+    before = LiveScreen();
+    host.SetEnv("COMSPEC", "/bin/sh");
+  }
+
+  // A fresh host and screen for the next case of a table.
+  void NextCase() {
+    host = ScriptedHost();
+    SetUp();
+  }
+
+  // The state the caller relies on after every call.
+  void ExpectScreenAsBefore() {
+    EXPECT_TRUE(LiveScreen() == before) << "screen not restored";
+    EXPECT_TRUE(GetCursorType().Hidden());
+    EXPECT_EQ(WindowLeft(), 1);
+    EXPECT_EQ(WindowTop(), 1);
+    EXPECT_EQ(WindowRight(), 80);
+    EXPECT_EQ(WindowBottom(), 25);
+  }
+
+  ScreenImage before{};
+};
+
+TEST_F(ShellTest, MemoryThresholdDecidesBetweenRunAndErrorBox) {
+  struct Case {
+    uint32_t free;
+    bool runs;
+  } cases[] = {
+      {kShellMemoryNeeded, true}, {kShellMemoryNeeded - 1, false}, {0, false}, {1u << 20, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.free);
+    NextCase();
+    host.SetFreeMemory(c.free);
+    host.Keys("x");
+    ASSERT_TRUE(Run([] { DosShell(kMessage); }));
+    EXPECT_EQ(host.programs_run.size(), c.runs ? 1u : 0u);
+    EXPECT_EQ(host.bells, c.runs ? 0 : 1);
+    EXPECT_EQ(host.KeysLeft(), c.runs ? 1u : 0u);  // only the box reads a key
+    ExpectScreenAsBefore();
+  }
+}
+
+TEST_F(ShellTest, ErrorBoxShowsMessageWithBellAndVisibleCursor) {
+  host.SetFreeMemory(kShellMemoryNeeded - 1);
+  Params.Set(gp::NoSound, 1);                     // does not silence the console bell
+  EXPECT_FALSE(Run([] { DosShell(kMessage); }));  // waits in the box
+  EXPECT_EQ(host.bells, 1);
+  EXPECT_EQ(host.Beeps(), 0);
+  EXPECT_EQ(CharAt(15, 10), 218);
+  EXPECT_EQ(CharAt(65, 14), 217);
+  EXPECT_EQ(AttrAt(15, 10), Attr(kLightCyan, kRed));
+  const std::string error = "ERROR: Insufficient memory to shell!";
+  EXPECT_EQ(TextAt(23, 11, int(error.size())), error);
+  EXPECT_EQ(AttrAt(23, 11), Attr(kWhite, kRed));
+  EXPECT_EQ(TextAt(28, 13, 27), "Press any key to continue: ");
+  EXPECT_EQ(AttrAt(28, 13), Attr(kYellow, kRed));
+  EXPECT_FALSE(host.cursor.Hidden());
+  EXPECT_TRUE(host.programs_run.empty());
+}
+
+TEST_F(ShellTest, AnyKeyClosesErrorBox) {
+  for (const char* key : {"x", "{Enter}", "{Esc}", "{F1}", "{Up}", "{Alt-X}"}) {
+    SCOPED_TRACE(key);
+    NextCase();
+    host.SetFreeMemory(kShellMemoryNeeded - 1);
+    host.Keys(key);
+    ASSERT_TRUE(Run([] { DosShell(kMessage); }));
+    EXPECT_EQ(host.KeysLeft(), 0u);  // an extended key is taken whole
+    ExpectScreenAsBefore();
+  }
+}
+
+TEST_F(ShellTest, InterpreterStartsBelowMessageAndScreenComesBack) {
+  // The path is handed over untouched, blanks and shell syntax included.
+  const std::string path = "/opt/my shells/sh -c 'rm x'; echo";
+  for (bool result : {true, false}) {
+    SCOPED_TRACE(result);
+    NextCase();
+    host.SetEnv("COMSPEC", path);
+    ScreenImage shown{};
+    CursorType cursor;
+    int col = 0, row = 0;
+    host.on_run = [&](const std::string&) {
+      shown = host.presented;
+      cursor = host.cursor;
+      col = host.cursor_col;
+      row = host.cursor_row;
+      return result;
+    };
+    ASSERT_TRUE(Run([] { DosShell(kMessage); }));
+    ASSERT_EQ(host.programs_run.size(), 1u);
+    EXPECT_EQ(host.programs_run[0], path);
+
+    // The terminal showed the message alone, white on black, and the cursor
+    // at the start of the next row.
+    const std::string msg = kMessage;
+    std::string first;
+    for (int c = 1; c <= 80; ++c) first.push_back(static_cast<char>(shown[CellOffset(c, 1)]));
+    EXPECT_EQ(first, msg + std::string(80 - msg.size(), ' '));
+    int others = 0;
+    for (int r = 1; r <= 25; ++r)
+      for (int c = 1; c <= 80; ++c) {
+        if (shown[CellOffset(c, r) + 1] != Attr(kWhite, kBlack)) ++others;
+        if (r > 1 && shown[CellOffset(c, r)] != ' ') ++others;
+      }
+    EXPECT_EQ(others, 0);
+    EXPECT_EQ(col, 1);
+    EXPECT_EQ(row, 2);
+    EXPECT_FALSE(cursor.Hidden());
+
+    EXPECT_EQ(host.bells, 0);
+    ExpectScreenAsBefore();
+  }
+}
+
+TEST_F(ShellTest, NoInterpreterNamedReturnsAtOnce) {
+  for (bool unset : {true, false}) {
+    SCOPED_TRACE(unset);
+    NextCase();
+    if (unset)
+      host.UnsetEnv("COMSPEC");
+    else
+      host.SetEnv("COMSPEC", "");
+    const int presents = host.presents;
+    ASSERT_TRUE(Run([] { DosShell(kMessage); }));
+    EXPECT_TRUE(host.programs_run.empty());
+    EXPECT_EQ(host.presents, presents);  // the terminal never showed anything else
+    ExpectScreenAsBefore();
+  }
+}
+
+}  // namespace
+}  // namespace tavel::test
