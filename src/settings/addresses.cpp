@@ -1,10 +1,145 @@
-// Placeholder until the real implementation lands.
-#include <string>
-#include <string_view>
+// The addresses editor: the main address and the ten AKAs as text lines, each
+// edited in place and read back into its four numbers.
+#include "settings/addresses.h"
+
+#include <cstdint>
+
+#include "config/state.h"
+#include "screen/editors.h"
+#include "screen/kit.h"
 #include "settings/menus.h"
 
 namespace tavel {
-void RunPlaceholderMenu(uint8_t& position, bool& escaped, int column, std::string_view title);
-void AddressesEditor() {}
-void DrawAddressLines(int, int, int) {}
+
+namespace {
+constexpr int kLines = 11;  // the main address and ten AKAs
+constexpr size_t kMaxMainText = 255;
+
+// The part of `rest` before the first `sep`; `rest` loses it and the
+// separator. Empty, and `rest` untouched, when there is no `sep`.
+std::string TakePart(std::string& rest, char sep) {
+  const size_t pos = rest.find(sep);
+  if (pos == std::string::npos) return {};
+  std::string part = rest.substr(0, pos);
+  rest.erase(0, pos + 1);
+  return part;
+}
+
+int16_t LowWord(int32_t v) {
+  return static_cast<int16_t>(static_cast<uint16_t>(v));
+}
+
+void DrawList(int current) {
+  Window(1, 6, 79, 18);
+  Use(ItemColours());
+  DrawAddressLines(2, 2, current);
+}
+
+void EditLine(int line) {
+  std::string work = line == 1 ? MainAddressText : AddressText(Params.Aka(line - 1));
+  const std::string before = work;
+  bool escaped = false;
+  bool up_ends = false;
+  EditField(12, 6 + line, kWhite, kBlack, 23, "", work, escaped, up_ends);
+  if (work != before) ConfigChanged = true;
+
+  Address4D address;
+  std::string rebuilt;
+  ParseAddressText(work, address, rebuilt);
+  if (line == 1) {
+    Params.SetMainAddress(address);
+    MainAddressText = rebuilt;
+  } else {
+    Params.SetAka(line - 1, address);
+  }
+}
+
+}  // namespace
+
+void WriteListLine(int x, int y, std::string_view text, bool highlighted) {
+  const int width = WindowRight() - WindowLeft() + 1;
+  const int height = WindowBottom() - WindowTop() + 1;
+  if (x < 1 || x > width || y < 1 || y > height) return;
+  const size_t room = static_cast<size_t>(width - x + 1);
+  Use(highlighted ? HighlightColours() : ItemColours());
+  GotoXY(x, y);
+  if (text.size() >= room && y < height) {
+    // Fills the row: the cursor moves on to the next row, nothing is left to
+    // clear.
+    Write(text.substr(0, room));
+    return;
+  }
+  // On the window's last row the last column stays free, as writing there
+  // would scroll the window.
+  Write(text.substr(0, room - 1));
+  ClrEol();
+}
+
+std::string AddressLineText(int line) {
+  if (line == 1) return " Main   : " + MainAddressText;
+  const int n = line - 1;
+  return " Aka " + RightAlign(n, 2) + " : " + AddressText(Params.Aka(n));
+}
+
+void DrawAddressLines(int column, int first_row, int highlighted) {
+  for (int line = 1; line <= kLines; ++line)
+    WriteListLine(column, first_row + line - 1, AddressLineText(line), line == highlighted);
+}
+
+void ParseAddressText(std::string_view text, Address4D& address, std::string& rebuilt) {
+  std::string rest(text);
+  TrimLeft(rest);
+  const std::string zone = TakePart(rest, ':');
+  const std::string net = TakePart(rest, '/');
+  const size_t dot = rest.find('.');
+  const bool has_point = dot != std::string::npos;
+  const std::string node = has_point ? rest.substr(0, dot) : rest;
+  const std::string point = has_point ? rest.substr(dot + 1) : std::string();
+
+  address.zone = static_cast<uint8_t>(StrToInt(zone));
+  address.net = LowWord(StrToInt(net));
+  address.node = LowWord(StrToInt(node));
+  address.point = has_point ? LowWord(StrToInt(point)) : int16_t{0};
+
+  rebuilt = zone + ":" + net + "/" + node + (has_point ? "." + point : std::string(".0"));
+  if (rebuilt.size() > kMaxMainText) rebuilt.resize(kMaxMainText);
+}
+
+void AddressesEditor() {
+  CopyScreen(0, 2);
+  int current = 1;
+  DrawFrame(1, 6, 80, 18, kBlack, ListFrameColour());
+  FrameTitle(67, 6, " Addresses ", WindowTitleColours());
+  DrawList(current);
+
+  for (;;) {
+    const int key = GetKey();
+    switch (key) {
+      case kKeyEnter:
+        EditLine(current);
+        break;
+      case kKeyEsc:
+        CopyScreen(2, 0);
+        WholeScreen();
+        return;
+      case kKeyUp:
+        current = current == 1 ? kLines : current - 1;
+        break;
+      case kKeyDown:
+        current = current == kLines ? 1 : current + 1;
+        break;
+      case kKeyHome:
+        current = 1;
+        break;
+      case kKeyEnd:
+        current = kLines;
+        break;
+      default:
+        KeyBeep();
+        continue;
+    }
+    DrawList(current);
+  }
+}
+
 }  // namespace tavel

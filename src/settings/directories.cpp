@@ -1,10 +1,143 @@
-// Placeholder until the real implementation lands.
+// The directories editor: the seven directory and file names of the
+// installation, edited in place, stored in upper case and looked up on the
+// disk at once; and the path check it shares with the area editor.
+#include <iterator>
 #include <string>
 #include <string_view>
+
+#include "config/state.h"
+#include "platform/dosfs.h"
+#include "screen/editors.h"
+#include "screen/kit.h"
+#include "settings/addresses.h"
 #include "settings/menus.h"
 
 namespace tavel {
-void RunPlaceholderMenu(uint8_t& position, bool& escaped, int column, std::string_view title);
-void DirectoriesEditor() {}
-void CheckPath(std::string_view, bool) {}
+
+namespace {
+
+enum class Check { kNone, kDirectory, kFileWhenSet };
+
+struct Entry {
+  const char* label;
+  StrField field;
+  const char* help;
+  Check check;
+};
+
+const Entry kEntries[] = {
+    {" Msg Base  ", gp::QbbsPath, " Where QuickBBS message base files are located",
+     Check::kDirectory},
+    {" UserList  ", gp::UserList_1, " Primary userlist (ParseLst format)", Check::kFileWhenSet},
+    {" UserList  ", gp::UserList_2, " Secondary userlist (ParseLst format)", Check::kFileWhenSet},
+    {" Nodelist  ", gp::NodelPath, " Where Plint nodelist files are located", Check::kDirectory},
+    {" Swap      ", gp::Swap, " Path for the swap file", Check::kDirectory},
+    {" TossLog   ", gp::TossLog, " File containing the tags of area with new inserted messages",
+     Check::kNone},
+    {" Areas     ", gp::EchoFile, " Areas file containing areas definition", Check::kFileWhenSet},
+};
+constexpr int kCount = static_cast<int>(std::size(kEntries));
+
+void DrawList(int current) {
+  Window(1, 8, 79, 16);
+  for (int k = 1; k <= kCount; ++k) {
+    const Entry& e = kEntries[k - 1];
+    // Values longer than the row (only from a file) show their first 67
+    // characters, up to the window's edge.
+    WriteListLine(2, k + 1, e.label + Params.Get(e.field), k == current);
+  }
+  HelpLine(kEntries[current - 1].help);
+}
+
+void EditEntry(int k) {
+  const Entry& e = kEntries[k - 1];
+  const std::string before = Params.Get(e.field);
+  std::string value = before;
+  bool escaped = false;
+  bool up_ends = false;
+  EditField(13, 8 + k, kWhite, kBlack, 66, "", value, escaped, up_ends);
+  Params.Set(e.field, UpperCaseStr(value));
+  const std::string stored = Params.Get(e.field);
+  if (stored != before) ConfigChanged = true;
+  DrawList(k);
+
+  switch (e.check) {
+    case Check::kDirectory:
+      CheckPath(stored, false);
+      break;
+    case Check::kFileWhenSet:
+      if (!stored.empty()) CheckPath(stored, true);
+      break;
+    case Check::kNone:
+      break;
+  }
+}
+
+}  // namespace
+
+void CheckPath(std::string_view path, bool is_file) {
+  std::string pattern(path);
+  if (!is_file) {
+    if (pattern.empty() || pattern.back() != '\\') pattern += '\\';
+    pattern += "*.*";
+  }
+  if (dos::FindFirst(pattern)) return;
+
+  CopyScreen(0, 3);
+  const bool mono = MonoDisplay();
+  if (mono)
+    DrawFrame(30, 10, 50, 14, kLightGrey, kBlack);
+  else
+    DrawFrame(30, 10, 50, 14, kRed, kYellow);
+  if (mono)
+    SetColours(kBlack, kLightGrey);
+  else
+    SetColours(kWhite, kRed);
+  GotoXY(36, 11);
+  Write("WARNING !");
+  GotoXY(33, 13);
+  Write(is_file ? "File not found !" : "Path not found !");
+  // Advice only: it goes after a key, which is swallowed, or about two seconds.
+  WaitKeyOrTimeout(2001);
+  WholeScreen();
+  CopyScreen(3, 0);
+}
+
+void DirectoriesEditor() {
+  CopyScreen(0, 2);
+  int current = 1;
+  DrawFrame(1, 8, 80, 16, kBlack, ListFrameColour());
+  FrameTitle(65, 8, " Directories ", WindowTitleColours());
+  DrawList(current);
+
+  for (;;) {
+    const int key = GetKey();
+    switch (key) {
+      case kKeyEnter:
+        EditEntry(current);
+        continue;
+      case kKeyEsc:
+        CopyScreen(2, 0);
+        WholeScreen();
+        return;
+      case kKeyUp:
+        current = current == 1 ? kCount : current - 1;
+        break;
+      case kKeyDown:
+        current = current == kCount ? 1 : current + 1;
+        break;
+      case kKeyHome:
+        current = 1;
+        break;
+      case kKeyEnd:
+        current = kCount;
+        break;
+      default:
+        KeyBeep();
+        continue;
+    }
+    DrawList(current);
+  }
+}
+
 }  // namespace tavel

@@ -1,0 +1,31 @@
+// The addresses editor's pieces that other windows share: the text of an
+// address line, the parser of a typed address, and a list line that never
+// runs past its window.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "config/records.h"
+
+namespace tavel {
+
+// Writes `text` at (x, y) of the current window in the item or highlight
+// colours and clears the rest of the row. A text too long for the row keeps
+// its first characters, so the line never wraps onto the next row or over a
+// frame.
+void WriteListLine(int x, int y, std::string_view text, bool highlighted);
+
+// The text of line `line` of the address list: 1 is " Main   : " and the main
+// address text, 2-11 are " Aka nn : " and the numbers of AKA line - 1.
+std::string AddressLineText(int line);
+
+// Reads a typed address zone:net/node.point into `address`. Leading blanks
+// are dropped; a missing ":" or "/" leaves that part empty, a missing "."
+// makes the point 0; each part goes through StrToInt and keeps its low 8
+// (zone) or 16 bits. `rebuilt` receives the text as the main address keeps
+// it: the parts as typed between ":", "/" and ".", with ".0" when there was
+// no point.
+void ParseAddressText(std::string_view text, Address4D& address, std::string& rebuilt);
+
+}  // namespace tavel
