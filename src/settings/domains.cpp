@@ -1,9 +1,104 @@
-// Placeholder until the real implementation lands.
+// The domains editor: the twenty zone/domain pairs, each edited zone first and
+// name second, beside a panel of the system's addresses for reference.
+#include <cstdint>
 #include <string>
-#include <string_view>
+
+#include "config/state.h"
+#include "screen/editors.h"
+#include "screen/kit.h"
+#include "settings/addresses.h"
 #include "settings/menus.h"
 
 namespace tavel {
-void RunPlaceholderMenu(uint8_t& position, bool& escaped, int column, std::string_view title);
-void DomainsEditor() {}
+
+namespace {
+
+constexpr int kEntries = 20;
+constexpr size_t kShownName = 30;
+
+void DrawPanel() {
+  DrawFrame(1, 7, 40, 19, kBlack, ListFrameColour());
+  FrameTitle(27, 7, " Addresses ", WindowTitleColours());
+  Window(1, 7, 39, 19);
+  DrawAddressLines(2, 2, 0);
+  WholeScreen();
+}
+
+void DrawList(int current) {
+  Window(42, 2, 79, 24);
+  SetColours(kLightCyan, kBlack);
+  GotoXY(2, 2);
+  Write("Zone  Domain");
+  for (int i = 1; i <= kEntries; ++i) {
+    const std::string name = Params.Get(gp::DomainName(i));
+    WriteListLine(
+        2, i + 2,
+        " " + RightAlign(Params.Get(gp::DomainZone(i)), 3) + "  " + name.substr(0, kShownName),
+        i == current);
+  }
+  WholeScreen();
+}
+
+// The zone field, then the name field; Up in the name field goes back to the
+// zone. The entry counts as changed whatever was typed.
+void EditEntry(int i) {
+  for (;;) {
+    std::string zone = std::to_string(Params.Get(gp::DomainZone(i)));
+    bool escaped = false;
+    bool up_ends = false;
+    EditField(44, 3 + i, kWhite, kBlack, 3, "", zone, escaped, up_ends);
+    // -99 to 999 fit the field; the zone byte keeps the low 8 bits.
+    Params.Set(gp::DomainZone(i), static_cast<uint8_t>(StrToInt(zone)));
+    DrawList(i);
+
+    std::string name = Params.Get(gp::DomainName(i));
+    up_ends = true;
+    EditField(49, 3 + i, kWhite, kBlack, 30, "", name, escaped, up_ends);
+    Params.Set(gp::DomainName(i), name);
+    ConfigChanged = true;
+    DrawList(i);
+    if (!up_ends) return;
+  }
+}
+
+}  // namespace
+
+void DomainsEditor() {
+  CopyScreen(0, 2);
+  int current = 1;
+  DrawPanel();
+  DrawFrame(42, 2, 80, 24, kBlack, ListFrameColour());
+  FrameTitle(69, 2, " Domains ", WindowTitleColours());
+  DrawList(current);
+
+  for (;;) {
+    const int key = GetKey();
+    switch (key) {
+      case kKeyEnter:
+        EditEntry(current);
+        continue;
+      case kKeyEsc:
+        CopyScreen(2, 0);
+        WholeScreen();
+        return;
+      case kKeyUp:
+        current = current == 1 ? kEntries : current - 1;
+        break;
+      case kKeyDown:
+        current = current == kEntries ? 1 : current + 1;
+        break;
+      case kKeyHome:
+        current = 1;
+        break;
+      case kKeyEnd:
+        current = kEntries;
+        break;
+      default:
+        KeyBeep();
+        continue;
+    }
+    DrawList(current);
+  }
+}
+
 }  // namespace tavel
