@@ -1,9 +1,159 @@
-// Placeholder until the real implementation lands.
 #include <string>
-#include <string_view>
+
+#include "config/state.h"
+#include "screen/editors.h"
+#include "screen/kit.h"
+#include "settings/managers.h"
 #include "settings/menus.h"
 
 namespace tavel {
-void RunPlaceholderMenu(uint8_t& position, bool& escaped, int column, std::string_view title);
-void MiscellaneousMenu(uint8_t& p, bool& e) { RunPlaceholderMenu(p, e, 56, " Miscellaneous "); }
+namespace {
+
+constexpr int kItems = 11;
+enum Item { kMacro = 1, kShell, kSwap, kQuoteLine = 11 };
+
+struct MenuItem {
+  const char* label;
+  const char* help;
+  ByteField switch_field;  // items 4-10: the yes/no byte shown and toggled
+};
+
+const MenuItem kMenuItems[kItems] = {
+    {" Macro       ..", " Editor macros manager", {}},
+    {" Shell       ..", " External programs shells manager", {}},
+    {" Swap        ", " Swap code during shells ?", {}},
+    {" Scan Areas  ", " Scan areas for unread messages at startup ?", gp::ScanArea},
+    {" No Sound    ", " Suppress sound effects ?", gp::NoSound},
+    {" Use Domains ", " Insert domain in origin line and MSGID ?", gp::UseDomains},
+    {" Translate   ", " Translate msg numbers ?", gp::TranslateNumbers},
+    {" Tear line   ", " Put Tavel signature in tear line ?", gp::PutTearLine},
+    {" PID line    ", " Put PID line in messages ?", gp::PutPidLine},
+    {" Upcase Name ", " Capitalize receiver's name initials ?", gp::CapitalizeNames},
+    {" Quote line  ..", " Header line in quoted messages", {}},
+};
+
+bool IsSwitch(int k) {
+  return k > kSwap && k < kQuoteLine;
+}
+
+std::string SwapText() {
+  if (Params.Get(gp::SwapEnabled) == 0) return "No  ";
+  return Params.Get(gp::SwapToEms) == 0 ? "Disk" : "EMS";
+}
+
+std::string ItemText(int k) {
+  std::string text = kMenuItems[k - 1].label;
+  if (k == kSwap) text += SwapText();
+  if (IsSwitch(k)) text += Params.Get(kMenuItems[k - 1].switch_field) != 0 ? "Yes" : "No ";
+  return text;
+}
+
+void DrawItems(int current) {
+  Window(54, 2, 72, 13);
+  for (int k = 1; k <= kItems; ++k) WriteBarLine(2, 1 + k, ItemText(k), false);
+  WriteBarLine(2, 1 + current, ItemText(current), true);
+  HelpLine(kMenuItems[current - 1].help);
+}
+
+// No, Disk, EMS and back to No.
+void StepSwap() {
+  if (Params.Get(gp::SwapToEms) != 0) {
+    Params.Set(gp::SwapEnabled, 0);
+    Params.Set(gp::SwapToEms, 0);
+  } else if (Params.Get(gp::SwapEnabled) != 0) {
+    Params.Set(gp::SwapToEms, 1);
+  } else {
+    Params.Set(gp::SwapEnabled, 1);
+    Params.Set(gp::SwapToEms, 0);
+  }
+}
+
+// Toggles a switch. The tear line and the PID line are never both off:
+// switching one off switches the other on.
+void Toggle(ByteField f) {
+  Params.Set(f, Params.Get(f) == 0 ? 1 : 0);
+  if (f.offset == gp::PutTearLine.offset && Params.Get(gp::PutTearLine) == 0)
+    Params.Set(gp::PutPidLine, 1);
+  if (f.offset == gp::PutPidLine.offset && Params.Get(gp::PutPidLine) == 0)
+    Params.Set(gp::PutTearLine, 1);
+}
+
+void EditQuoteLine() {
+  const std::string before = Params.Get(gp::QuoteHeader);
+  std::string text = before;
+  bool escaped = false;
+  LineEditor("Quote line:", text, escaped);
+  if (text != before) {
+    Params.Set(gp::QuoteHeader, text);
+    ConfigChanged = true;
+  }
+}
+
+}  // namespace
+
+void MiscellaneousMenu(uint8_t& position, bool& escaped) {
+  CopyScreen(1, 0);
+  WholeScreen();
+  escaped = false;
+  MenuTitle(56, " Miscellaneous ");
+  DrawFrame(54, 2, 73, 14, kBlack, MenuFrameColour());
+  uint8_t& current = MenuState.misc;
+  if (current < 1 || current > kItems) current = 1;
+  DrawItems(current);
+
+  for (bool open = true; open;) {
+    switch (GetKey()) {
+      case kKeyEnter:
+        if (current == kMacro) {
+          MacrosManager();
+          continue;
+        }
+        if (current == kShell) {
+          ShellsManager();
+          continue;
+        }
+        if (current == kSwap) {
+          StepSwap();
+          ConfigChanged = true;
+        } else if (IsSwitch(current)) {
+          Toggle(kMenuItems[current - 1].switch_field);
+          ConfigChanged = true;
+        } else {
+          EditQuoteLine();
+        }
+        break;
+      case kKeyEsc:
+        escaped = true;
+        open = false;
+        continue;
+      case kKeyUp:
+        current = current == 1 ? kItems : current - 1;
+        break;
+      case kKeyDown:
+        current = current == kItems ? 1 : current + 1;
+        break;
+      case kKeyHome:
+        current = 1;
+        break;
+      case kKeyEnd:
+        current = kItems;
+        break;
+      case kKeyLeft:
+        position = position <= 1 ? 5 : position - 1;
+        open = false;
+        continue;
+      case kKeyRight:
+        position = 1;  // from the last entry of the menu bar to the first
+        open = false;
+        continue;
+      default:
+        KeyBeep();
+        continue;
+    }
+    DrawItems(current);
+  }
+  CopyScreen(1, 0);
+  WholeScreen();
+}
+
 }  // namespace tavel

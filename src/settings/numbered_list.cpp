@@ -1,0 +1,96 @@
+#include "settings/numbered_list.h"
+
+#include <string>
+
+#include "config/state.h"
+#include "screen/editors.h"
+#include "screen/kit.h"
+
+namespace tavel {
+namespace {
+
+constexpr int kLines = 10;
+constexpr int kTextColumn = 5;
+constexpr int kEditLength = 74;
+// A stored text may be longer than its line: it is shown up to column 79, so
+// the frame on column 80 and the next line stay intact.
+constexpr size_t kShownLength = 75;
+constexpr size_t kLineWidth = 78;  // columns 2-79
+
+std::string LineText(const NumberedList& list, int n) {
+  return RightAlign(n, 2) + " " + Params.Get(list.field(n)).substr(0, kShownLength);
+}
+
+// Line n with the rest of its row cleared to column 79. A line that fills
+// the row leaves the cursor on the next row, which must not be cleared.
+void DrawLine(const NumberedList& list, int n, bool highlighted) {
+  const std::string text = LineText(list, n);
+  if (text.size() < kLineWidth) {
+    WriteBarLine(2, 1 + n, text, highlighted);
+    return;
+  }
+  Use(highlighted ? HighlightColours() : ItemColours());
+  GotoXY(2, 1 + n);
+  Write(text);
+}
+
+void DrawLines(const NumberedList& list, int current) {
+  Window(1, list.top, 79, list.top + 11);
+  for (int n = 1; n <= kLines; ++n) DrawLine(list, n, false);
+  DrawLine(list, current, true);
+  WholeScreen();
+}
+
+void EditLine(const NumberedList& list, int n) {
+  const std::string before = Params.Get(list.field(n));
+  std::string text = before;
+  bool escaped = false;
+  bool up_ends = false;
+  EditField(kTextColumn, list.top + n, kWhite, kBlack, kEditLength, "", text, escaped, up_ends);
+  if (text != before) {
+    Params.Set(list.field(n), text);
+    ConfigChanged = true;
+  }
+}
+
+}  // namespace
+
+int RunNumberedList(const NumberedList& list, uint8_t& current) {
+  if (current < 1 || current > kLines) current = 1;
+  DrawFrame(1, list.top, 80, list.top + 11, kBlack, list.frame_colour);
+  FrameTitle(list.title_column, list.top, list.title, WindowTitleColours());
+  DrawLines(list, current);
+  for (;;) {
+    const int key = GetKey();
+    switch (key) {
+      case kKeyEnter:
+        EditLine(list, current);
+        break;
+      case kKeyEsc:
+        return key;
+      case kKeyUp:
+        current = current == 1 ? kLines : current - 1;
+        break;
+      case kKeyDown:
+        current = current == kLines ? 1 : current + 1;
+        break;
+      case kKeyHome:
+        current = 1;
+        break;
+      case kKeyEnd:
+        current = kLines;
+        break;
+      case kKeyLeft:
+      case kKeyRight:
+        if (list.menu_keys) return key;
+        KeyBeep();
+        continue;
+      default:
+        KeyBeep();
+        continue;
+    }
+    DrawLines(list, current);
+  }
+}
+
+}  // namespace tavel

@@ -1,0 +1,27 @@
+// The framed list of ten numbered text lines with a highlight bar, each line
+// edited in place: the origins, the macros and the shells.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "config/records.h"
+
+namespace tavel {
+
+struct NumberedList {
+  int top;  // row of the frame's top side; line n stands on row top + n
+  int title_column;
+  std::string_view title;
+  uint8_t frame_colour;
+  StrField (*field)(int n);  // the stored text of line n (1-10)
+  bool menu_keys;            // Left and Right end the list, as in a pull-down menu
+};
+
+// Draws the frame (columns 1-80), its title and the ten lines, then runs the
+// key loop on the current line `current` (1-10, kept up to date). Enter edits
+// the current line; ConfigChanged is set when the text differs afterwards.
+// Returns the key that ended the loop: Esc, or Left or Right with `menu_keys`.
+int RunNumberedList(const NumberedList& list, uint8_t& current);
+
+}  // namespace tavel
