@@ -75,13 +75,17 @@ void EditEntry(int k) {
 
 }  // namespace
 
-void CheckPath(std::string_view path, bool is_file) {
+std::string PathSearchPattern(std::string_view path, bool is_file) {
   std::string pattern(path);
   if (!is_file) {
     if (pattern.empty() || pattern.back() != '\\') pattern += '\\';
     pattern += "*.*";
   }
-  if (dos::FindFirst(pattern)) return;
+  return pattern;
+}
+
+void CheckPath(std::string_view path, bool is_file) {
+  if (dos::FindFirst(PathSearchPattern(path, is_file))) return;
 
   CopyScreen(0, 3);
   const bool mono = MonoDisplay();
