@@ -1,0 +1,85 @@
+// Inserting and deleting areas: the only places that change the number of
+// areas, so the table stays ordered, within 200 areas and never empty.
+#include <algorithm>
+
+#include "areas/areas.h"
+#include "config/state.h"
+#include "screen/kit.h"
+
+namespace tavel {
+
+namespace {
+
+// A new area from a zeroed record, so no bytes of an earlier area survive.
+AreaRec NewArea() {
+  AreaRec rec{};
+  DefaultArea(rec, ProgramDir);
+  return rec;
+}
+
+// A cyan question box with a black frame; restored by the caller from slot 3.
+void QuestionBox(int y1, int y2) {
+  CopyScreen(0, 3);
+  DrawFrame(15, y1, 65, y2, kCyan, kBlack);
+}
+
+void WriteAt(int column, int row, int colour, std::string_view text) {
+  TextColor(colour);
+  GotoXY(column, row);
+  Write(text);
+}
+
+}  // namespace
+
+void InsertArea(int position, bool ask) {
+  if (Areas.Full()) {
+    ErrorBox(3, 28, "ERROR: Can't insert area!", Alert::kBeep, Params.Get(gp::NoSound));
+    WholeScreen();
+    return;
+  }
+  position = std::clamp(position, 1, Areas.Count() + 1);
+  if (ask && position == Areas.Count()) {
+    QuestionBox(11, 13);
+    WriteAt(19, 12, kWhite, "Insert Before or After current area (B/A) ? ");
+    for (;;) {
+      int key = GetKey();
+      if (key == 'A' || key == 'a') {
+        ++position;
+        break;
+      }
+      if (key == 'B' || key == 'b') break;
+      KeyBeep();
+    }
+    CopyScreen(3, 0);
+  }
+  Areas.Insert(position, NewArea());
+}
+
+bool DeleteArea(int position) {
+  if (position < 1 || position > Areas.Count()) return true;
+  QuestionBox(10, 14);
+  WriteAt(36, 11, kYellow, "WARNING !");
+  WriteAt(29, 13, kWhite, "Delete this area (Y/N) ? ");
+  bool declined;
+  for (;;) {
+    int key = GetKey();
+    if (key == kKeyEnter || key == 'Y' || key == 'y') {
+      declined = false;
+      break;
+    }
+    if (key == kKeyEsc || key == 'N' || key == 'n') {
+      declined = true;
+      break;
+    }
+    KeyBeep();
+  }
+  CopyScreen(3, 0);
+  if (declined) return true;
+  if (Areas.Count() == 1)
+    Areas[1] = NewArea();
+  else
+    Areas.Remove(position);
+  return false;
+}
+
+}  // namespace tavel

@@ -1,0 +1,89 @@
+// The default message attributes of an area: the four switchable bits, the
+// window that switches them and the short text of the area editor.
+#include <array>
+
+#include "areas/areas.h"
+#include "config/state.h"
+#include "screen/kit.h"
+
+namespace tavel {
+
+namespace {
+
+struct Attribute {
+  uint8_t bit;
+  std::string_view label;
+  std::string_view help;
+  std::string_view short_form;
+};
+
+constexpr std::array<Attribute, 4> kAttributes{{
+    {kAttrPrivate, " Private   : ", " Flag Private", "Pvt "},
+    {kAttrCrash, " Crash     : ", " Flag Crash", "Crash "},
+    {kAttrFileAttach, " F/Attach  : ", " Flag File Attch", "F/A "},
+    {kAttrKillSent, " Kill/Sent : ", " Flag Kill/Sent", "K/S"},
+}};
+constexpr int kLines = static_cast<int>(kAttributes.size());
+
+std::string LineText(const AreaRec& area, int line) {
+  const Attribute& a = kAttributes[size_t(line - 1)];
+  const bool set = (area.Get(ar::DefaultAttributes) & a.bit) != 0;
+  return std::string(a.label) + (set ? "Yes" : "No ");
+}
+
+void Draw(const AreaRec& area, int current) {
+  // Columns 50-67: clearing a line stops short of the frame at column 68.
+  Window(50, 13, 67, 18);
+  for (int line = 1; line <= kLines; ++line) WriteBarLine(2, line + 1, LineText(area, line), false);
+  WriteBarLine(2, current + 1, LineText(area, current), true);
+  HelpLine(kAttributes[size_t(current - 1)].help);
+}
+
+}  // namespace
+
+std::string AttributesText(const AreaRec& area) {
+  std::string text;
+  for (const Attribute& a : kAttributes)
+    if (area.Get(ar::DefaultAttributes) & a.bit) text += a.short_form;
+  return text;
+}
+
+void AttributesEditor(int area_number) {
+  AreaRec& area = Areas[area_number];
+  CopyScreen(0, 3);
+  DrawFrame(50, 13, 68, 18, kBlack, ListFrameColour());
+  FrameTitle(55, 13, " Attributes ", WindowTitleColours());
+  int current = 1;
+  Draw(area, current);
+  for (;;) {
+    int key = GetKey();
+    switch (key) {
+      case kKeyEnter:
+        area.Set(ar::DefaultAttributes, static_cast<uint8_t>(area.Get(ar::DefaultAttributes) ^
+                                                             kAttributes[size_t(current - 1)].bit));
+        break;
+      case kKeyEsc:
+        CopyScreen(3, 0);
+        WholeScreen();
+        return;
+      case kKeyUp:
+        current = current == 1 ? kLines : current - 1;
+        break;
+      case kKeyDown:
+        current = current == kLines ? 1 : current + 1;
+        break;
+      case kKeyHome:
+        current = 1;
+        break;
+      case kKeyEnd:
+        current = kLines;
+        break;
+      default:
+        KeyBeep();
+        continue;
+    }
+    Draw(area, current);
+  }
+}
+
+}  // namespace tavel
