@@ -1,8 +1,9 @@
 #include "platform/scripted_host.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
+
+#include "platform/keydecode.h"
 
 namespace tavel {
 namespace {
@@ -14,18 +15,14 @@ struct NamedKey {
 };
 
 constexpr NamedKey kNamedKeys[] = {
-    {"Enter", false, 13}, {"Esc", false, 27},    {"Bs", false, 8},      {"Tab", false, 9},
-    {"CtrlX", false, 24}, {"CtrlC", false, 3},   {"Home", true, 71},    {"Up", true, 72},
-    {"PgUp", true, 73},   {"Left", true, 75},    {"Right", true, 77},   {"End", true, 79},
-    {"Down", true, 80},   {"PgDn", true, 81},    {"Ins", true, 82},     {"Del", true, 83},
-    {"F1", true, 59},     {"F2", true, 60},      {"F3", true, 61},      {"F4", true, 62},
-    {"F5", true, 63},     {"F6", true, 64},      {"F7", true, 65},      {"F8", true, 66},
+    {"Enter", false, 13}, {"Esc", false, 27},  {"Bs", false, 8},    {"Tab", false, 9},
+    {"CtrlX", false, 24}, {"CtrlC", false, 3}, {"Home", true, 71},  {"Up", true, 72},
+    {"PgUp", true, 73},   {"Left", true, 75},  {"Right", true, 77}, {"End", true, 79},
+    {"Down", true, 80},   {"PgDn", true, 81},  {"Ins", true, 82},   {"Del", true, 83},
+    {"F1", true, 59},     {"F2", true, 60},    {"F3", true, 61},    {"F4", true, 62},
+    {"F5", true, 63},     {"F6", true, 64},    {"F7", true, 65},    {"F8", true, 66},
     {"F9", true, 67},     {"F10", true, 68},
 };
-
-// Scan codes of Alt-A to Alt-Z.
-constexpr uint8_t kAltScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                  49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 
 }  // namespace
 
@@ -74,8 +71,8 @@ ScriptedHost& ScriptedHost::Keys(std::string_view script) {
     std::vector<uint8_t> seq;
     if (name == "Null") {
       seq = {0};
-    } else if (name.size() == 5 && name.substr(0, 4) == "Alt-" && std::isalpha(name[4])) {
-      seq = {0, kAltScan[std::toupper(name[4]) - 'A']};
+    } else if (name.size() == 5 && name.substr(0, 4) == "Alt-" && AltLetterScan(name[4]) != 0) {
+      seq = {0, AltLetterScan(name[4])};
     } else {
       auto it = std::find_if(std::begin(kNamedKeys), std::end(kNamedKeys),
                              [&](const NamedKey& k) { return name == k.name; });
@@ -93,7 +90,8 @@ ScriptedHost& ScriptedHost::Keys(std::string_view script) {
 }
 
 size_t ScriptedHost::KeysLeft() const {
-  return std::count_if(queue_.begin(), queue_.end(), [](const Item& it) { return it.wait_ms == 0; });
+  return std::count_if(queue_.begin(), queue_.end(),
+                       [](const Item& it) { return it.wait_ms == 0; });
 }
 
 int ScriptedHost::Beeps() const {
@@ -122,7 +120,9 @@ int ScriptedHost::ElapsePauses(int ms) {
   return used;
 }
 
-bool ScriptedHost::KeyWaiting() { return !queue_.empty() && queue_.front().wait_ms == 0; }
+bool ScriptedHost::KeyWaiting() {
+  return !queue_.empty() && queue_.front().wait_ms == 0;
+}
 
 bool ScriptedHost::WaitKey(int timeout_ms) {
   if (timeout_ms < 0) {

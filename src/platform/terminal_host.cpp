@@ -1,22 +1,655 @@
-// Placeholder until the terminal backend lands.
+// The terminal host. Output goes through ncursesw (terminfo, colour pairs,
+// its own minimal updates); keys are read as raw bytes from stdin and decoded
+// by KeyDecoder, which is more predictable across terminals than keypad().
+// Waits block in poll() on stdin and a self-pipe that the SIGWINCH/SIGCONT
+// handlers write to. Fatal signals restore the terminal with a reset string
+// prepared in advance, written with write(2).
+#define NCURSES_WIDECHAR 1
 #include "platform/terminal_host.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <ncursesw/curses.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <deque>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/keydecode.h"
+
 namespace tavel {
-struct TerminalHost::Impl {};
-TerminalHost::TerminalHost() { throw TerminalError("tavelsetup: terminal backend not built yet"); }
-TerminalHost::~TerminalHost() = default;
-void TerminalHost::Restore() {}
-void TerminalHost::Present(const ScreenImage&, int, int, CursorType) {}
-bool TerminalHost::KeyWaiting() { return false; }
-bool TerminalHost::WaitKey(int) { return false; }
-uint8_t TerminalHost::TakeKey() { return 0; }
-void TerminalHost::Delay(int) {}
-uint64_t TerminalHost::NowMs() { return 0; }
-void TerminalHost::Bell() {}
-void TerminalHost::ToneOn(int) {}
+namespace {
+
+// ---- State the signal handlers use (async-signal-safe access only) ---------
+
+volatile sig_atomic_t g_active = 0;         // the terminal is in program mode
+volatile sig_atomic_t g_cursor_styled = 0;  // a cursor style was set
+char g_reset[512];                          // back to the user's screen
+size_t g_reset_len = 0;
+char g_cursor_reset[64];  // the terminal's own cursor style
+size_t g_cursor_reset_len = 0;
+struct termios g_saved_termios;
+int g_wake[2] = {-1, -1};
+
+constexpr int kTerminateSignals[] = {SIGTERM, SIGHUP, SIGINT};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kWakeSignals[] = {SIGWINCH, SIGCONT};
+constexpr int kJobSignals[] = {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU};
+
+void WriteAll(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+}
+
+void RestoreFromSignal() {
+  if (!g_active) return;
+  g_active = 0;
+  if (g_cursor_styled) WriteAll(STDOUT_FILENO, g_cursor_reset, g_cursor_reset_len);
+  WriteAll(STDOUT_FILENO, g_reset, g_reset_len);
+  tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_termios);
+}
+
+void OnTerminate(int sig) {
+  RestoreFromSignal();
+  _exit(128 + sig);
+}
+
+void OnCrash(int sig) {
+  RestoreFromSignal();
+  signal(sig, SIG_DFL);
+  raise(sig);  // delivered on return, with the default action
+}
+
+void OnWake(int sig) {
+  const int saved = errno;
+  const char c = sig == SIGCONT ? 'c' : 'w';
+  if (g_wake[1] >= 0) (void)!write(g_wake[1], &c, 1);
+  errno = saved;
+}
+
+// Terminfo string without its padding marks ("$<5>"), for writing raw.
+std::string Cap(const char* name) {
+  const char* s = tigetstr(name);
+  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
+  std::string out;
+  for (const char* p = s; *p; ++p) {
+    if (p[0] == '$' && p[1] == '<') {
+      const char* close = std::strchr(p, '>');
+      if (close) {
+        p = close;
+        continue;
+      }
+    }
+    out.push_back(*p);
+  }
+  return out;
+}
+
+void CopyInto(char* dst, size_t cap, size_t& len, const std::string& s) {
+  len = std::min(s.size(), cap);
+  std::memcpy(dst, s.data(), len);
+}
+
+uint64_t MonotonicMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
+}
+
+// PC colour order (black, blue, green, cyan, red, magenta, brown, grey) to
+// the terminal's (black, red, green, yellow, blue, magenta, cyan, white).
+constexpr short kTermColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                  COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+// The line-drawing character (terminfo ACS letter) for a code page 437 byte
+// in a locale without UTF-8; 0 where there is none.
+char AcsLetter(uint8_t b) {
+  // Box drawing 179-218, single and double lines alike.
+  static constexpr char kBox[] = "xuuukkuxkjjjkmvwtqnttmlvwtqnvvwwmmllnnjl";
+  static_assert(sizeof kBox == 218 - 179 + 2);
+  if (b >= 179 && b <= 218) return kBox[b - 179];
+  switch (b) {
+    case 176:
+    case 177:
+    case 178:
+      return 'a';  // shades: checker board
+    case 219:
+      return '0';  // full block
+    case 24:
+    case 30:
+      return '-';  // up arrow
+    case 25:
+    case 31:
+      return '.';  // down arrow
+    case 26:
+    case 16:
+      return '+';  // right arrow
+    case 27:
+    case 17:
+      return ',';  // left arrow
+    case 4:
+      return '`';  // diamond
+    case 248:
+      return 'f';  // degree
+    case 241:
+      return 'g';  // plus-minus
+    case 7:
+    case 249:
+    case 250:
+      return '~';  // bullet
+    case 243:
+      return 'y';  // less-or-equal
+    case 242:
+      return 'z';  // greater-or-equal
+    case 227:
+      return '{';  // pi
+    case 156:
+      return '}';  // pound sign
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+struct TerminalHost::Impl {
+  SCREEN* screen = nullptr;
+  bool active = false;
+  bool mono = true;
+  bool colour16 = false;
+  bool utf8 = true;
+  int esc_delay = 25;
+  std::string set_cursor_style;  // Ss, with one parameter
+  KeyDecoder decoder{true};
+  std::deque<uint8_t> keys;
+  uint64_t last_byte_ms = 0;
+
+  // Last image given to Present, and what the ncurses screen holds.
+  ScreenImage image{};
+  int cursor_col = 1, cursor_row = 1;
+  CursorType cursor{};
+  bool have_image = false;
+  ScreenImage shown{};
+  bool shown_valid = false;
+  int cursor_visibility = -1;  // what curs_set was last given
+  int cursor_style = -1;       // DECSCUSR value last sent
+
+  int rows = 0, cols = 0;
+  bool too_small = false;
+  std::map<int, short> pairs;
+  short next_pair = 1;
+
+  struct sigaction old_actions[65];
+
+  void InstallHandlers();
+  void RemoveHandlers();
+  short PairFor(short fg, short bg);
+  void PutCell(int row, int col, uint8_t ch, uint8_t attr);
+  void Draw();
+  void ShowNotice();
+  void FollowSize();
+  void Resume();
+  void Pump(int timeout_ms);
+  void TakeBytes(const char* p, size_t n);
+  void Deliver(const std::vector<uint8_t>& bytes);
+  void SendCursorStyle(int style);
+  void SetVisibility(int v);
+};
+
+void TerminalHost::Impl::InstallHandlers() {
+  struct sigaction sa {};
+  sigfillset(&sa.sa_mask);
+  sa.sa_handler = OnTerminate;
+  for (int sig : kTerminateSignals) sigaction(sig, &sa, &old_actions[sig]);
+  sa.sa_handler = OnCrash;
+  for (int sig : kCrashSignals) sigaction(sig, &sa, &old_actions[sig]);
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = OnWake;
+  sa.sa_flags = SA_RESTART;
+  for (int sig : kWakeSignals) sigaction(sig, &sa, &old_actions[sig]);
+}
+
+void TerminalHost::Impl::RemoveHandlers() {
+  for (int sig : kTerminateSignals) sigaction(sig, &old_actions[sig], nullptr);
+  for (int sig : kCrashSignals) sigaction(sig, &old_actions[sig], nullptr);
+  for (int sig : kWakeSignals) sigaction(sig, &old_actions[sig], nullptr);
+}
+
+short TerminalHost::Impl::PairFor(short fg, short bg) {
+  const int key = fg * 256 + bg;
+  auto it = pairs.find(key);
+  if (it != pairs.end()) return it->second;
+  if (next_pair >= COLOR_PAIRS) return 0;
+  init_pair(next_pair, fg, bg);
+  pairs[key] = next_pair;
+  return next_pair++;
+}
+
+void TerminalHost::Impl::PutCell(int row, int col, uint8_t ch, uint8_t attr) {
+  const int fg = attr & 0x0F;
+  const int bg = (attr >> 4) & 0x07;
+  attr_t a = (attr & 0x80) ? A_BLINK : A_NORMAL;
+  short pair = 0;
+  bool blank = false;
+  if (mono) {
+    // Normal, bold and reverse, as a monochrome adapter shows them.
+    if (bg != 0) a |= A_REVERSE;
+    if (fg & 8) a |= A_BOLD;
+    blank = (fg & 7) == bg && !(fg & 8);
+  } else {
+    short tf = kTermColour[fg & 7];
+    if (fg & 8) {
+      if (colour16)
+        tf = static_cast<short>(tf + 8);
+      else
+        a |= A_BOLD;
+    }
+    pair = PairFor(tf, kTermColour[bg]);
+  }
+  if (ch == 0 || blank) ch = ' ';
+
+  cchar_t cc;
+  wchar_t wc[2] = {0, 0};
+  if (utf8 || (ch >= 32 && ch < 127)) {
+    wc[0] = static_cast<wchar_t>(Cp437ToUnicode(ch));
+    setcchar(&cc, wc, a, pair, nullptr);
+  } else if (char letter = AcsLetter(ch)) {
+    attr_t acs_attr;
+    short unused;
+    getcchar(NCURSES_WACS(letter), wc, &acs_attr, &unused, nullptr);
+    setcchar(&cc, wc, a | acs_attr, pair, nullptr);
+  } else {
+    // Shown as itself when the locale's character set has it, else the
+    // nearest ASCII.
+    wc[0] = static_cast<wchar_t>(Cp437ToUnicode(ch));
+    char mb[MB_LEN_MAX];
+    std::mbstate_t st{};
+    if (std::wcrtomb(mb, wc[0], &st) == static_cast<size_t>(-1))
+      wc[0] = static_cast<wchar_t>(Cp437ToAscii(ch));
+    setcchar(&cc, wc, a, pair, nullptr);
+  }
+  mvwadd_wchnstr(stdscr, row, col, &cc, 1);
+}
+
+void TerminalHost::Impl::SetVisibility(int v) {
+  if (v == cursor_visibility) return;
+  curs_set(v);
+  cursor_visibility = v;
+}
+
+void TerminalHost::Impl::SendCursorStyle(int style) {
+  if (style == cursor_style || set_cursor_style.empty()) return;
+  const char* s = tiparm(set_cursor_style.c_str(), style);
+  if (s == nullptr) return;
+  WriteAll(STDOUT_FILENO, s, std::strlen(s));
+  g_cursor_styled = 1;
+  cursor_style = style;
+}
+
+void TerminalHost::Impl::Draw() {
+  for (int r = 0; r < kScreenRows; ++r) {
+    for (int c = 0; c < kScreenCols; ++c) {
+      const int off = (r * kScreenCols + c) * 2;
+      if (shown_valid && shown[off] == image[off] && shown[off + 1] == image[off + 1]) continue;
+      PutCell(r, c, image[off], image[off + 1]);
+    }
+  }
+  shown = image;
+  shown_valid = true;
+  // The insert cursor (lower half of the cell or more) is a block, the
+  // normal one an underline; both blink as on a PC.
+  const bool block = cursor.start > cursor.end || cursor.end - cursor.start >= 2;
+  if (cursor.Hidden()) {
+    SetVisibility(0);
+  } else {
+    SetVisibility(set_cursor_style.empty() && block ? 2 : 1);
+    wmove(stdscr, cursor_row - 1, cursor_col - 1);
+  }
+  wnoutrefresh(stdscr);
+  doupdate();
+  if (!cursor.Hidden()) SendCursorStyle(block ? 1 : 3);
+}
+
+void TerminalHost::Impl::ShowNotice() {
+  werase(stdscr);
+  const std::string lines[] = {
+      "Terminal too small",
+      "Needs 80 x 25, has " + std::to_string(cols) + " x " + std::to_string(rows),
+      "Please enlarge it",
+  };
+  for (int i = 0; i < 3 && i < rows; ++i)
+    mvwaddnstr(stdscr, i, 0, lines[i].c_str(), std::max(0, cols));
+  SetVisibility(0);
+  wnoutrefresh(stdscr);
+  doupdate();
+  shown_valid = false;
+}
+
+// Takes the terminal's size and shows the screen (or the notice) again.
+void TerminalHost::Impl::FollowSize() {
+  winsize ws{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
+      (ws.ws_row != rows || ws.ws_col != cols))
+    resizeterm(ws.ws_row, ws.ws_col);
+  getmaxyx(stdscr, rows, cols);
+  too_small = rows < kScreenRows || cols < kScreenCols;
+  if (too_small) {
+    ShowNotice();
+    return;
+  }
+  werase(stdscr);
+  clearok(curscr, TRUE);
+  shown_valid = false;
+  if (have_image) Draw();
+}
+
+// Back in program mode after a stop or a program run.
+void TerminalHost::Impl::Resume() {
+  reset_prog_mode();
+  cursor_visibility = -1;
+  cursor_style = -1;
+  FollowSize();
+}
+
+void TerminalHost::Impl::Deliver(const std::vector<uint8_t>& bytes) {
+  // Keys typed while the screen cannot be shown are not acted on.
+  if (too_small) return;
+  keys.insert(keys.end(), bytes.begin(), bytes.end());
+}
+
+void TerminalHost::Impl::TakeBytes(const char* p, size_t n) {
+  std::vector<uint8_t> out;
+  decoder.Feed(std::string_view(p, n), out);
+  last_byte_ms = MonotonicMs();
+  Deliver(out);
+}
+
+void TerminalHost::Impl::Pump(int timeout_ms) {
+  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
+  int n = poll(fds, 2, timeout_ms);
+  if (n > 0 && (fds[1].revents & POLLIN)) {
+    char buf[64];
+    bool resume = false;
+    ssize_t got;
+    while ((got = read(g_wake[0], buf, sizeof buf)) > 0)
+      for (ssize_t i = 0; i < got; ++i) resume |= buf[i] == 'c';
+    if (active) {
+      if (resume)
+        Resume();
+      else
+        FollowSize();
+    }
+  }
+  if (n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+    char buf[256];
+    ssize_t got = read(STDIN_FILENO, buf, sizeof buf);
+    if (got > 0) {
+      TakeBytes(buf, static_cast<size_t>(got));
+    } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+      // The terminal is gone: end as a hang-up would.
+      OnTerminate(SIGHUP);
+    }
+  }
+  if (decoder.Pending() && MonotonicMs() - last_byte_ms >= static_cast<uint64_t>(esc_delay)) {
+    std::vector<uint8_t> out;
+    decoder.Flush(out);
+    Deliver(out);
+  }
+}
+
+TerminalHost::TerminalHost() : impl_(std::make_unique<Impl>()) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
+    throw TerminalError("tavelsetup: standard input and output must be a terminal");
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') throw TerminalError("tavelsetup: TERM is not set");
+  if (g_wake[0] >= 0) throw TerminalError("tavelsetup: the terminal is already in use");
+
+  // The user's locale decides whether the terminal takes UTF-8.
+  const char* ctype = std::setlocale(LC_CTYPE, nullptr);
+  if (ctype == nullptr || std::strcmp(ctype, "C") == 0) std::setlocale(LC_CTYPE, "");
+  Impl& m = *impl_;
+  m.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  m.decoder = KeyDecoder(m.utf8);
+  m.esc_delay = EscDelayMs(std::getenv("ESCDELAY"));
+
+  if (tcgetattr(STDIN_FILENO, &g_saved_termios) != 0)
+    throw TerminalError("tavelsetup: cannot read the terminal's settings");
+  if (pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0)
+    throw TerminalError("tavelsetup: cannot set up the terminal");
+
+  // Our handlers go in first, so that ncurses keeps its own out of the way.
+  m.InstallHandlers();
+  m.screen = newterm(nullptr, stdout, stdin);
+  if (m.screen == nullptr) {
+    m.RemoveHandlers();
+    close(g_wake[0]);
+    close(g_wake[1]);
+    g_wake[0] = g_wake[1] = -1;
+    throw TerminalError(std::string("tavelsetup: unknown terminal type \"") + term + "\"");
+  }
+  raw();  // no signals from Ctrl-C, no flow control
+  noecho();
+  nonl();
+  typeahead(-1);  // never cut an update short because a key is waiting
+  leaveok(stdscr, FALSE);
+  scrollok(stdscr, FALSE);
+
+  const char* no_color = std::getenv("NO_COLOR");
+  m.mono = (no_color != nullptr && *no_color != '\0') || !has_colors();
+  if (!m.mono) {
+    start_color();
+    m.mono = COLORS < 8 || COLOR_PAIRS < 2;
+    m.colour16 = COLORS >= 16;
+  }
+  m.set_cursor_style = Cap("Ss");
+  std::string reset = Cap("sgr0") + Cap("cnorm");
+  std::string rmcup = Cap("rmcup");
+  reset += rmcup.empty() ? Cap("clear") : rmcup;
+  CopyInto(g_reset, sizeof g_reset, g_reset_len, reset);
+  std::string se = Cap("Se");
+  if (se.empty() && !m.set_cursor_style.empty()) se = "\033[0 q";
+  CopyInto(g_cursor_reset, sizeof g_cursor_reset, g_cursor_reset_len, se);
+
+  m.active = true;
+  g_active = 1;
+  m.FollowSize();
+}
+
+TerminalHost::~TerminalHost() {
+  Restore();
+  if (impl_->screen) delscreen(impl_->screen);
+  impl_->RemoveHandlers();
+  close(g_wake[0]);
+  close(g_wake[1]);
+  g_wake[0] = g_wake[1] = -1;
+}
+
+void TerminalHost::Restore() {
+  Impl& m = *impl_;
+  if (!m.active) return;
+  m.active = false;
+  g_active = 0;
+  endwin();
+  if (g_cursor_styled) WriteAll(STDOUT_FILENO, g_cursor_reset, g_cursor_reset_len);
+  g_cursor_styled = 0;
+}
+
+void TerminalHost::Present(const ScreenImage& screen, int col, int row, CursorType cursor) {
+  Impl& m = *impl_;
+  m.image = screen;
+  m.cursor_col = col;
+  m.cursor_row = row;
+  m.cursor = cursor;
+  m.have_image = true;
+  if (m.active && !m.too_small) m.Draw();
+}
+
+bool TerminalHost::KeyWaiting() {
+  Impl& m = *impl_;
+  if (m.keys.empty() && m.active) m.Pump(0);
+  return !m.keys.empty();
+}
+
+bool TerminalHost::WaitKey(int timeout_ms) {
+  Impl& m = *impl_;
+  const uint64_t start = MonotonicMs();
+  for (;;) {
+    if (!m.keys.empty()) return true;
+    if (!m.active) return false;
+    const uint64_t now = MonotonicMs();
+    int wait = -1;
+    if (timeout_ms >= 0) {
+      const uint64_t end = start + static_cast<uint64_t>(timeout_ms);
+      if (now >= end) {
+        m.Pump(0);
+        return !m.keys.empty();
+      }
+      wait = static_cast<int>(end - now);
+    }
+    if (m.decoder.Pending()) {
+      const uint64_t due = m.last_byte_ms + static_cast<uint64_t>(m.esc_delay);
+      const int esc_wait = due > now ? static_cast<int>(due - now) : 0;
+      wait = wait < 0 ? esc_wait : std::min(wait, esc_wait);
+    }
+    m.Pump(wait);
+  }
+}
+
+uint8_t TerminalHost::TakeKey() {
+  Impl& m = *impl_;
+  if (m.keys.empty()) return 0;
+  uint8_t b = m.keys.front();
+  m.keys.pop_front();
+  return b;
+}
+
+void TerminalHost::Delay(int ms) {
+  if (ms <= 0) return;
+  timespec req{ms / 1000, (ms % 1000) * 1000000L};
+  timespec rem{};
+  while (nanosleep(&req, &rem) != 0 && errno == EINTR) req = rem;
+}
+
+uint64_t TerminalHost::NowMs() {
+  return MonotonicMs();
+}
+
+void TerminalHost::Bell() {
+  if (impl_->active) beep();
+}
+
+void TerminalHost::ToneOn(int) {
+  Bell();
+}
 void TerminalHost::ToneOff() {}
-bool TerminalHost::HasColours() { return false; }
-std::optional<std::string> TerminalHost::GetEnv(const std::string&) { return std::nullopt; }
-uint32_t TerminalHost::FreeMemory() { return 0; }
-bool TerminalHost::RunProgram(const std::string&) { return false; }
+
+bool TerminalHost::HasColours() {
+  return !impl_->mono;
+}
+
+std::optional<std::string> TerminalHost::GetEnv(const std::string& name) {
+  const char* v = std::getenv(name.c_str());
+  if (v == nullptr) return std::nullopt;
+  return std::string(v);
+}
+
+uint32_t TerminalHost::FreeMemory() {
+  std::ifstream in("/proc/meminfo");
+  std::string key;
+  unsigned long long kb;
+  std::string unit;
+  while (in >> key >> kb >> unit) {
+    if (key == "MemAvailable:") {
+      const unsigned long long bytes = kb * 1024ULL;
+      return bytes > 0xFFFFFFFFULL ? 0xFFFFFFFFu : static_cast<uint32_t>(bytes);
+    }
+  }
+  return 0xFFFFFFFFu;
+}
+
+bool TerminalHost::RunProgram(const std::string& path) {
+  Impl& m = *impl_;
+  const bool was_active = m.active;
+  if (was_active) {
+    // The terminal in its normal mode, the cursor shown in the user's style.
+    def_prog_mode();
+    endwin();
+    if (g_cursor_styled) WriteAll(STDOUT_FILENO, g_cursor_reset, g_cursor_reset_len);
+    g_cursor_styled = 0;
+    g_active = 0;
+  }
+
+  bool started = false;
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) == 0) {
+    struct sigaction ignore {
+    }, old[std::size(kJobSignals)];
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    for (size_t i = 0; i < std::size(kJobSignals); ++i) sigaction(kJobSignals[i], &ignore, &old[i]);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(report[0]);
+      struct sigaction dfl {};
+      dfl.sa_handler = SIG_DFL;
+      sigemptyset(&dfl.sa_mask);
+      for (int sig : kJobSignals) sigaction(sig, &dfl, nullptr);
+      for (int sig : kTerminateSignals) sigaction(sig, &dfl, nullptr);
+      for (int sig : kCrashSignals) sigaction(sig, &dfl, nullptr);
+      for (int sig : kWakeSignals) sigaction(sig, &dfl, nullptr);
+      sigset_t none;
+      sigemptyset(&none);
+      sigprocmask(SIG_SETMASK, &none, nullptr);
+      char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+      execv(path.c_str(), argv);
+      const int err = errno;
+      WriteAll(report[1], reinterpret_cast<const char*>(&err), sizeof err);
+      _exit(127);
+    }
+    close(report[1]);
+    if (pid > 0) {
+      int err = 0;
+      ssize_t got;
+      do got = read(report[0], &err, sizeof err);
+      while (got < 0 && errno == EINTR);
+      started = got == 0;  // the pipe closed on a successful exec
+      int status;
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+    close(report[0]);
+    for (size_t i = 0; i < std::size(kJobSignals); ++i) sigaction(kJobSignals[i], &old[i], nullptr);
+  }
+
+  if (was_active) {
+    g_active = 1;
+    m.Resume();
+  }
+  return started;
+}
+
 }  // namespace tavel

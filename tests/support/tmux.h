@@ -43,26 +43,57 @@ inline std::string Capture(const std::string& cmd) {
 class TmuxSession {
  public:
   // Starts `command` in `cwd` with the environment `env` (added to a clean
-  // TERM=xterm-256color, LANG=C.UTF-8 base). Each session has its own tmux
-  // server socket, so tests never disturb each other or the user's tmux.
+  // base of PATH, HOME, LANG=C.UTF-8 and the TERM of a program inside tmux;
+  // `env` may override any of them). Each session has its own tmux server
+  // socket and configuration, so tests never disturb each other or the
+  // user's tmux. The status line is off from the start: the pane is the
+  // whole cols x rows window.
   TmuxSession(const std::string& command, const std::string& cwd,
               const std::map<std::string, std::string>& env = {}, int cols = 80, int rows = 25) {
     static int counter = 0;
     name_ = "tv" + std::to_string(getpid()) + "_" + std::to_string(++counter);
     status_file_ = "/tmp/" + name_ + ".status";
+    conf_file_ = "/tmp/" + name_ + ".conf";
     std::remove(status_file_.c_str());
-    std::string envs = "env -i PATH=/usr/bin:/bin TERM=xterm-256color LANG=C.UTF-8 HOME=/tmp";
+    {
+      std::ofstream conf(conf_file_);
+      conf << "set -g status off\nset -g default-terminal " << InnerTerm() << "\n";
+    }
+    std::string envs = "env -i PATH=/usr/bin:/bin TERM=" + InnerTerm() + " LANG=C.UTF-8 HOME=/tmp";
     for (auto& [k, v] : env) envs += " " + k + "=" + ShellQuote(v);
-    std::string inner = "cd " + ShellQuote(cwd) + " && " + envs + " " + command +
-                        "; echo $? > " + ShellQuote(status_file_) + "; sleep 30";
+    std::string inner = "cd " + ShellQuote(cwd) + " && " + envs + " " + command + "; echo $? > " +
+                        ShellQuote(status_file_) + "; sleep 30";
     Tmux("new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " -s " +
          name_ + " " + ShellQuote("sh -c " + ShellQuote(inner)));
-    Tmux("set-option -t " + name_ + " status off");
   }
-  ~TmuxSession() { Tmux("kill-server"); std::remove(status_file_.c_str()); }
+  // The TERM for programs inside tmux: tmux-256color where its terminfo
+  // entry is installed, else screen-256color.
+  static const std::string& InnerTerm() {
+    static const std::string term =
+        Capture("infocmp tmux-256color >/dev/null 2>&1 && echo ok").rfind("ok", 0) == 0
+            ? "tmux-256color"
+            : "screen-256color";
+    return term;
+  }
+  ~TmuxSession() {
+    Tmux("kill-server");
+    std::remove(status_file_.c_str());
+    std::remove(conf_file_.c_str());
+  }
 
   // tmux key names ("Enter", "Escape", "Down", "M-f", ...) or literal text.
   void Keys(const std::string& tmux_keys) { Tmux("send-keys -t " + name_ + " " + tmux_keys); }
+  // Raw bytes as the terminal would send them (send-keys -H).
+  void Bytes(const std::string& bytes) {
+    static const char* hex = "0123456789abcdef";
+    std::string args;
+    for (unsigned char c : bytes) {
+      args += ' ';
+      args += hex[c >> 4];
+      args += hex[c & 15];
+    }
+    Tmux("send-keys -H -t " + name_ + args);
+  }
   void Text(const std::string& text) { Tmux("send-keys -l -t " + name_ + " " + ShellQuote(text)); }
   void Resize(int cols, int rows) {
     Tmux("resize-window -t " + name_ + " -x " + std::to_string(cols) + " -y " +
@@ -105,11 +136,16 @@ class TmuxSession {
     return -1;
   }
 
+  // A tmux format value of the pane, e.g. "#{alternate_on}".
+  std::string Format(const std::string& format) {
+    return Trim(Tmux("display-message -p -t " + name_ + " " + ShellQuote(format)));
+  }
+
   // Pid of the program running in the pane's shell (its first child).
   std::string PanePid() { return Trim(Tmux("display-message -p -t " + name_ + " '#{pane_pid}'")); }
 
   std::string Tmux(const std::string& args) {
-    return Capture("tmux -L " + name_ + " " + args + " 2>/dev/null");
+    return Capture("tmux -L " + name_ + " -f " + conf_file_ + " " + args + " 2>/dev/null");
   }
 
  private:
@@ -119,6 +155,7 @@ class TmuxSession {
   }
   std::string name_;
   std::string status_file_;
+  std::string conf_file_;
 };
 
 }  // namespace tavel::test

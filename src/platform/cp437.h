@@ -1,0 +1,19 @@
+// Code page 437: the character set of the screen image and of the key bytes.
+// Maps each byte to the Unicode character it shows (the glyphs of 1-31 and
+// 127 included), Unicode back to the byte, and each byte to the nearest
+// ASCII character for terminals that cannot show it.
+#pragma once
+
+#include <cstdint>
+
+namespace tavel {
+
+// The Unicode character shown for `byte` (0 is U+0000, shown as a blank).
+char32_t Cp437ToUnicode(uint8_t byte);
+// The byte that shows `ch`, or -1 when code page 437 has none. A few look-alike
+// characters (Greek beta for sharp s, micro sign and Greek mu) share a byte.
+int UnicodeToCp437(char32_t ch);
+// The nearest printable ASCII character (32-126) for `byte`.
+char Cp437ToAscii(uint8_t byte);
+
+}  // namespace tavel

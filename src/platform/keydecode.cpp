@@ -1,0 +1,262 @@
+#include "platform/keydecode.h"
+
+#include "platform/cp437.h"
+
+namespace tavel {
+namespace {
+
+constexpr uint8_t kEsc = 0x1B;
+
+constexpr uint8_t kAltScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                  49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+
+bool IsLetter(uint8_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+void Extended(std::vector<uint8_t>& out, uint8_t code) {
+  out.push_back(0);
+  out.push_back(code);
+}
+
+// A typed character: its code page 437 byte, or nothing when it has none.
+// Characters whose byte is a control code (the glyphs of 1-31 and 127) are
+// dropped too: as key bytes they would read as Enter, Esc, Backspace ...
+void Typed(std::vector<uint8_t>& out, char32_t ch) {
+  int b = UnicodeToCp437(ch);
+  if (b >= 32 && b != 127) out.push_back(static_cast<uint8_t>(b));
+}
+
+// A control byte or an ASCII character.
+void Plain(std::vector<uint8_t>& out, uint8_t b) {
+  if (b == 0)
+    Extended(out, 3);  // Ctrl-@; never a lone 0, which would swallow the next key
+  else if (b == 127)
+    out.push_back(8);  // DEL is what most terminals send for Backspace
+  else
+    out.push_back(b);
+}
+
+// Final letter of a cursor-key sequence (CSI or SS3) to its scan code.
+uint8_t CursorFinal(uint8_t f) {
+  switch (f) {
+    case 'A':
+    case 'a':
+      return scan::kUp;
+    case 'B':
+    case 'b':
+      return scan::kDown;
+    case 'C':
+    case 'c':
+      return scan::kRight;
+    case 'D':
+    case 'd':
+      return scan::kLeft;
+    case 'H':
+      return scan::kHome;
+    case 'F':
+      return scan::kEnd;
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+      return static_cast<uint8_t>(scan::kF1 + (f - 'P'));
+    default:
+      return 0;
+  }
+}
+
+// The number of a "CSI n ~" key to its scan code.
+uint8_t TildeKey(int n) {
+  switch (n) {
+    case 1:
+    case 7:
+      return scan::kHome;
+    case 2:
+      return scan::kIns;
+    case 3:
+      return scan::kDel;
+    case 4:
+    case 8:
+      return scan::kEnd;
+    case 5:
+      return scan::kPgUp;
+    case 6:
+      return scan::kPgDn;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      return static_cast<uint8_t>(scan::kF1 + (n - 11));
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+      return static_cast<uint8_t>(scan::kF1 + 5 + (n - 17));
+    case 23:
+      return scan::kF11;
+    case 24:
+      return scan::kF12;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+uint8_t AltLetterScan(char letter) {
+  uint8_t c = static_cast<uint8_t>(letter);
+  if (!IsLetter(c)) return 0;
+  return kAltScan[(c | 0x20) - 'a'];
+}
+
+void KeyDecoder::Feed(std::string_view bytes, std::vector<uint8_t>& out) {
+  held_.append(bytes);
+  std::string_view s = held_;
+  size_t pos = 0;
+  while (pos < s.size()) {
+    size_t n = DecodeOne(s.substr(pos), false, out);
+    if (n == 0) break;
+    pos += n;
+  }
+  held_.erase(0, pos);
+}
+
+void KeyDecoder::Flush(std::vector<uint8_t>& out) {
+  std::string_view s = held_;
+  size_t pos = 0;
+  while (pos < s.size()) pos += DecodeOne(s.substr(pos), true, out);
+  held_.clear();
+}
+
+size_t KeyDecoder::DecodeOne(std::string_view s, bool flush, std::vector<uint8_t>& out) const {
+  const uint8_t b = static_cast<uint8_t>(s[0]);
+  if (b == kEsc) return DecodeEscape(s, flush, out);
+  if (b < 0x80) {
+    Plain(out, b);
+    return 1;
+  }
+  if (!utf8_) {
+    Typed(out, b);  // Latin-1: the byte is the character
+    return 1;
+  }
+  return DecodeUtf8(s, flush, out);
+}
+
+size_t KeyDecoder::DecodeUtf8(std::string_view s, bool flush, std::vector<uint8_t>& out) const {
+  const uint8_t b = static_cast<uint8_t>(s[0]);
+  size_t len;
+  char32_t ch;
+  if (b >= 0xC2 && b <= 0xDF) {
+    len = 2;
+    ch = b & 0x1F;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    len = 3;
+    ch = b & 0x0F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    len = 4;
+    ch = b & 0x07;
+  } else {
+    return 1;  // not a lead byte: dropped
+  }
+  for (size_t i = 1; i < len; ++i) {
+    if (i >= s.size()) return flush ? s.size() : 0;
+    const uint8_t c = static_cast<uint8_t>(s[i]);
+    if ((c & 0xC0) != 0x80) return i;  // cut short: drop what came so far
+    ch = (ch << 6) | (c & 0x3F);
+  }
+  const bool overlong = (len == 3 && ch < 0x800) || (len == 4 && ch < 0x10000);
+  const bool invalid = ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF);
+  if (!overlong && !invalid) Typed(out, ch);
+  return len;
+}
+
+size_t KeyDecoder::DecodeEscape(std::string_view s, bool flush, std::vector<uint8_t>& out) const {
+  if (s.size() < 2) {
+    if (!flush) return 0;
+    out.push_back(kEsc);
+    return 1;
+  }
+  const uint8_t intro = static_cast<uint8_t>(s[1]);
+  if (intro != '[' && intro != 'O') {
+    if (IsLetter(intro)) {
+      Extended(out, AltLetterScan(static_cast<char>(intro)));
+      return 2;
+    }
+    // Esc and then another key (or another Esc): the Esc stands alone.
+    out.push_back(kEsc);
+    return 1;
+  }
+  if (s.size() < 3) {
+    if (!flush) return 0;
+    // Esc and '[' or 'O' with nothing after in time: Alt-[ and Alt-O typed.
+    if (intro == 'O') {
+      Extended(out, AltLetterScan('O'));
+    } else {
+      out.push_back(kEsc);
+      out.push_back('[');
+    }
+    return 2;
+  }
+  if (intro == '[' && s[2] == '[') {
+    // Linux console F1-F5: Esc [ [ A..E.
+    if (s.size() < 4) return flush ? s.size() : 0;
+    const uint8_t f = static_cast<uint8_t>(s[3]);
+    if (f >= 'A' && f <= 'E') Extended(out, static_cast<uint8_t>(scan::kF1 + (f - 'A')));
+    return 4;
+  }
+  // Parameters (digits and ';'), intermediates, then the final byte.
+  size_t j = 2;
+  int first = 0;
+  bool in_first = true;
+  while (j < s.size()) {
+    const uint8_t c = static_cast<uint8_t>(s[j]);
+    if (c < 0x30 || c > 0x3F) break;
+    if (c >= '0' && c <= '9' && in_first) {
+      if (first < 1000) first = first * 10 + (c - '0');
+    } else {
+      in_first = false;
+    }
+    ++j;
+  }
+  while (j < s.size() && s[j] != '$' && s[j] >= 0x20 && s[j] <= 0x2F) ++j;
+  if (j >= s.size()) return flush ? s.size() : 0;
+  const uint8_t f = static_cast<uint8_t>(s[j]);
+  if ((f < 0x40 || f > 0x7E) && f != '$') return j;  // no final byte: drop the sequence
+  if (intro == 'O') {
+    if (uint8_t code = CursorFinal(f)) {
+      Extended(out, code);
+    } else if (f == 'M') {
+      out.push_back(13);  // keypad Enter
+    } else if (f == 'X') {
+      out.push_back('=');
+    } else if (f >= 'j' && f <= 'y') {
+      out.push_back(static_cast<uint8_t>("*+,-./0123456789"[f - 'j']));
+    }
+    return j + 1;
+  }
+  uint8_t code = 0;
+  if (f == '~' || f == '^' || f == '@' || f == '$')
+    code = TildeKey(first);  // rxvt sends ^ @ $ for Ctrl and Shift variants
+  else if (f == 'Z')
+    code = scan::kShiftTab;
+  else
+    code = CursorFinal(f);
+  if (code) Extended(out, code);
+  return j + 1;
+}
+
+int EscDelayMs(const char* escdelay) {
+  if (escdelay == nullptr || *escdelay == '\0') return 25;
+  long v = 0;
+  for (const char* p = escdelay; *p; ++p) {
+    if (*p < '0' || *p > '9') return 25;
+    v = v * 10 + (*p - '0');
+    if (v > 10000) return 10000;
+  }
+  return static_cast<int>(v);
+}
+
+}  // namespace tavel

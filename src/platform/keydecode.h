@@ -1,0 +1,66 @@
+// Turns the bytes a terminal sends for keys into the PC key convention: an
+// ordinary key is its code page 437 byte, an extended key is 0 followed by
+// its scan code. Knows the xterm, vt100/vt220, rxvt and Linux console
+// sequences in both cursor-key modes, Esc + letter as Alt-letter, and UTF-8
+// (or Latin-1) typed characters. No terminal needed, so it is table-tested.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavel {
+
+// Scan codes of the extended keys the terminal can send.
+namespace scan {
+constexpr uint8_t kShiftTab = 15;
+constexpr uint8_t kF1 = 59;  // F1-F10 are 59-68
+constexpr uint8_t kHome = 71;
+constexpr uint8_t kUp = 72;
+constexpr uint8_t kPgUp = 73;
+constexpr uint8_t kLeft = 75;
+constexpr uint8_t kRight = 77;
+constexpr uint8_t kEnd = 79;
+constexpr uint8_t kDown = 80;
+constexpr uint8_t kPgDn = 81;
+constexpr uint8_t kIns = 82;
+constexpr uint8_t kDel = 83;
+constexpr uint8_t kF11 = 133;
+constexpr uint8_t kF12 = 134;
+}  // namespace scan
+
+// Scan code of Alt and the letter `letter` (either case); 0 for a non-letter.
+uint8_t AltLetterScan(char letter);
+
+class KeyDecoder {
+ public:
+  // `utf8`: typed characters arrive as UTF-8; otherwise as Latin-1 bytes.
+  explicit KeyDecoder(bool utf8 = true) : utf8_(utf8) {}
+
+  // Decodes every complete key in what was held back plus `bytes`, appending
+  // the key bytes to `out`. An incomplete tail (a lone Esc, the start of an
+  // escape sequence or of a UTF-8 character) is held back for more bytes.
+  void Feed(std::string_view bytes, std::vector<uint8_t>& out);
+  // True while an incomplete tail is held back.
+  bool Pending() const { return !held_.empty(); }
+  // No more bytes came within the Esc delay: the held-back tail is taken as
+  // it stands (a lone Esc is the Esc key; a cut-off sequence is dropped).
+  void Flush(std::vector<uint8_t>& out);
+
+ private:
+  // Decodes one key at the start of `s`; returns the bytes used, 0 when `s`
+  // is an incomplete key and `flush` is false (never 0 when it is true).
+  size_t DecodeOne(std::string_view s, bool flush, std::vector<uint8_t>& out) const;
+  size_t DecodeEscape(std::string_view s, bool flush, std::vector<uint8_t>& out) const;
+  size_t DecodeUtf8(std::string_view s, bool flush, std::vector<uint8_t>& out) const;
+
+  bool utf8_;
+  std::string held_;
+};
+
+// Milliseconds a lone Esc waits for the rest of a sequence: ESCDELAY when it
+// is a number (at most 10000), otherwise 25.
+int EscDelayMs(const char* escdelay);
+
+}  // namespace tavel
