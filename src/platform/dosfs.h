@@ -65,26 +65,37 @@ std::vector<uint8_t> ReadPrefix(std::string_view dos_name, size_t size);
 // temporary file is left.
 void ReplaceFile(std::string_view dos_name, const std::vector<uint8_t>& data);
 
-// A text file written line by line (lines end in CR LF).
+// A text file written line by line (lines end in CR LF). Lines are buffered;
+// a failed write is reported by the WriteLine that flushes or by Close.
 class TextFile {
  public:
   enum class Mode { kCreate, kAppend };
-  // Throws IoError when the file cannot be opened.
+  // kCreate creates the file anew (an existing one loses its content);
+  // kAppend writes at the end of an existing file (2/3 when it is missing).
+  // Throws IoError when the file cannot be opened: 2/3 missing, 4 too many
+  // open files, 5 no permission or a directory.
   TextFile(std::string_view dos_name, Mode mode);
+  // Closes a file still open, writing what is buffered unless a write has
+  // failed; reports nothing.
   ~TextFile();
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
-  // Throw IoError (101) when writing fails.
+  // Throw IoError: 101 when writing fails (then and for every later call),
+  // 103 after Close.
   void WriteLine(std::string_view line);
   void Close();
 
  private:
+  void Flush();
   int fd_ = -1;
+  bool failed_ = false;
   std::string name_;
+  std::string buffer_;
 };
 
-// Test hook: makes the next file writes fail as a full disk, an I/O error or
-// a short write would. Cleared with kNone.
+// Test hook: from now on every write of ReplaceFile and TextFile fails as a
+// full disk or an I/O error would, or (kShortWrite) the first write stores
+// only half of its bytes and every later one none. Cleared with kNone.
 enum class Fault { kNone, kDiskFull, kIoError, kShortWrite };
 void InjectFault(Fault fault);
 
