@@ -64,6 +64,16 @@ TEST_F(GlobalMenuTest, OpeningDrawsTitleFrameItemsAndHelpLine) {
   EXPECT_EQ(AttrAt(80, 25), Attr(kLightGrey, kBlack));
 }
 
+TEST_F(GlobalMenuTest, MonochromeColours) {
+  host.SetColours(false);
+  EXPECT_FALSE(Open("{Down}"));
+  EXPECT_EQ(AttrAt(19, 1), Attr(kBlack, kLightGrey));
+  EXPECT_EQ(AttrAt(10, 2), Attr(kWhite, kBlack));
+  EXPECT_EQ(AttrAt(11, 4), Attr(kBlack, kLightGrey));
+  EXPECT_EQ(AttrAt(56, 4), Attr(kBlack, kLightGrey));
+  EXPECT_EQ(AttrAt(11, 3), Attr(kLightGrey, kBlack));
+}
+
 TEST_F(GlobalMenuTest, MovesWrapAndTheHelpLineFollows) {
   struct Case {
     const char* keys;
