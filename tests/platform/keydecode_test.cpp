@@ -1,0 +1,196 @@
+#include "platform/keydecode.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tavel {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Case {
+  const char* what;
+  std::string in;
+  Bytes out;
+};
+
+Bytes Ext(int scan) {
+  return {0, static_cast<uint8_t>(scan)};
+}
+
+// Complete keys: decoded as soon as their last byte arrives, nothing held back.
+std::vector<Case> CompleteKeys() {
+  std::vector<Case> c = {
+      {"Enter", "\r", {13}},
+      {"Tab", "\t", {9}},
+      {"Backspace ^H", "\x08", {8}},
+      {"Backspace DEL", "\x7f", {8}},
+      {"Ctrl-X", "\x18", {24}},
+      {"Ctrl-C", "\x03", {3}},
+      {"Ctrl-@ is never a lone 0", std::string(1, '\0'), Ext(3)},
+      {"printable", "a Z~", {'a', ' ', 'Z', '~'}},
+      // xterm, normal and application cursor keys.
+      {"Up", "\x1b[A", Ext(72)},
+      {"Down", "\x1b[B", Ext(80)},
+      {"Right", "\x1b[C", Ext(77)},
+      {"Left", "\x1b[D", Ext(75)},
+      {"Up app", "\x1bOA", Ext(72)},
+      {"Down app", "\x1bOB", Ext(80)},
+      {"Right app", "\x1bOC", Ext(77)},
+      {"Left app", "\x1bOD", Ext(75)},
+      {"Home CSI H", "\x1b[H", Ext(71)},
+      {"End CSI F", "\x1b[F", Ext(79)},
+      {"Home SS3 H", "\x1bOH", Ext(71)},
+      {"End SS3 F", "\x1bOF", Ext(79)},
+      {"Ctrl-Up", "\x1b[1;5A", Ext(72)},
+      // vt220 / Linux console editing keys, rxvt Home and End.
+      {"Home 1~", "\x1b[1~", Ext(71)},
+      {"Ins 2~", "\x1b[2~", Ext(82)},
+      {"Del 3~", "\x1b[3~", Ext(83)},
+      {"End 4~", "\x1b[4~", Ext(79)},
+      {"PgUp 5~", "\x1b[5~", Ext(73)},
+      {"PgDn 6~", "\x1b[6~", Ext(81)},
+      {"Home 7~", "\x1b[7~", Ext(71)},
+      {"End 8~", "\x1b[8~", Ext(79)},
+      {"Ctrl-Del", "\x1b[3;5~", Ext(83)},
+      {"rxvt Ctrl-Home", "\x1b[7^", Ext(71)},
+      {"rxvt Shift-Up", "\x1b[a", Ext(72)},
+      {"rxvt Ctrl-Left", "\x1bOd", Ext(75)},
+      // Function keys.
+      {"F1 SS3", "\x1bOP", Ext(59)},
+      {"F2 SS3", "\x1bOQ", Ext(60)},
+      {"F3 SS3", "\x1bOR", Ext(61)},
+      {"F4 SS3", "\x1bOS", Ext(62)},
+      {"F1 vt220", "\x1b[11~", Ext(59)},
+      {"F2 vt220", "\x1b[12~", Ext(60)},
+      {"F3 vt220", "\x1b[13~", Ext(61)},
+      {"F4 vt220", "\x1b[14~", Ext(62)},
+      {"F5", "\x1b[15~", Ext(63)},
+      {"F6", "\x1b[17~", Ext(64)},
+      {"F7", "\x1b[18~", Ext(65)},
+      {"F8", "\x1b[19~", Ext(66)},
+      {"F9", "\x1b[20~", Ext(67)},
+      {"F10", "\x1b[21~", Ext(68)},
+      {"Shift-F1 xterm", "\x1b[1;2P", Ext(59)},
+      {"F1 linux", "\x1b[[A", Ext(59)},
+      {"F2 linux", "\x1b[[B", Ext(60)},
+      {"F3 linux", "\x1b[[C", Ext(61)},
+      {"F4 linux", "\x1b[[D", Ext(62)},
+      {"F5 linux", "\x1b[[E", Ext(63)},
+      {"keypad Enter", "\x1bOM", {13}},
+      {"keypad 7 app", "\x1bOw", {'7'}},
+      // Typed characters as their code page 437 byte.
+      {"e acute", "\xc3\xa9", {130}},
+      {"sharp s", "\xc3\x9f", {225}},
+      {"Greek beta", "\xce\xb2", {225}},
+      {"pound", "\xc2\xa3", {156}},
+      {"no-break space", "\xc2\xa0", {255}},
+      {"light shade", "\xe2\x96\x91", {176}},
+      {"box corner", "\xe2\x94\x8c", {218}},
+      // Dropped.
+      {"euro: no byte", "\xe2\x82\xac", {}},
+      {"emoji: no byte", "\xf0\x9f\x98\x80", {}},
+      {"smiley: a control byte", "\xe2\x98\xba", {}},
+      {"eighth note would be Enter", "\xe2\x99\xaa", {}},
+      {"stray continuation", "\x80", {}},
+      {"invalid lead", "\xff", {}},
+      {"overlong slash", "\xe0\x80\xaf", {}},
+      {"cut-off character", "\xc3(", {'('}},
+      {"focus report", "\x1b[I", {}},
+      {"paste start", "\x1b[200~", {}},
+      // Mixed.
+      {"keys in one read", "a\x1b[Bb\x1b[6~", {'a', 0, 80, 'b', 0, 81}},
+      {"Esc before another key",
+       "\x1b"
+       "1",
+       {27, '1'}},
+  };
+  const int alt_scan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                            49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+  static std::vector<std::string> names;
+  names.reserve(52);
+  for (int i = 0; i < 26; ++i) {
+    for (char base : {'a', 'A'}) {
+      if (base + i == 'O') continue;  // Esc O starts a sequence: held back
+      names.push_back(std::string("Alt-") + char(base + i));
+      c.push_back({names.back().c_str(), std::string("\x1b") + char(base + i), Ext(alt_scan[i])});
+    }
+  }
+  return c;
+}
+
+TEST(KeyDecoder, CompleteKeysDecodeAtOnce) {
+  for (const Case& c : CompleteKeys()) {
+    KeyDecoder d;
+    Bytes out;
+    d.Feed(c.in, out);
+    EXPECT_EQ(out, c.out) << c.what;
+    EXPECT_FALSE(d.Pending()) << c.what;
+  }
+}
+
+TEST(KeyDecoder, KeysSplitAcrossReadsDecodeTheSame) {
+  for (const Case& c : CompleteKeys()) {
+    KeyDecoder d;
+    Bytes out;
+    for (char b : c.in) d.Feed(std::string(1, b), out);
+    EXPECT_EQ(out, c.out) << c.what;
+    EXPECT_FALSE(d.Pending()) << c.what;
+  }
+}
+
+TEST(KeyDecoder, IncompleteTailWaitsForTheEscDelay) {
+  const Case cases[] = {
+      {"lone Esc", "\x1b", {27}},
+      {"Esc [ is Alt-[ typed", "\x1b[", {27, '['}},
+      {"Esc O is Alt-O", "\x1bO", Ext(24)},
+      {"cut-off sequence dropped", "\x1b[1;", {}},
+      {"cut-off character dropped", "\xe2\x96", {}},
+      {"Esc Esc", "\x1b\x1b", {27, 27}},
+      {"key then lone Esc", "x\x1b", {'x', 27}},
+  };
+  for (const Case& c : cases) {
+    KeyDecoder d;
+    Bytes out;
+    d.Feed(c.in, out);
+    EXPECT_TRUE(d.Pending()) << c.what;
+    d.Flush(out);
+    EXPECT_EQ(out, c.out) << c.what;
+    EXPECT_FALSE(d.Pending()) << c.what;
+  }
+}
+
+TEST(KeyDecoder, EscThenLetterWithinTheDelayIsAlt) {
+  KeyDecoder d;
+  Bytes out;
+  d.Feed("\x1b", out);
+  EXPECT_TRUE(out.empty());
+  d.Feed("m", out);
+  EXPECT_EQ(out, Ext(50));
+}
+
+TEST(KeyDecoder, Latin1Terminal) {
+  const Case cases[] = {
+      {"e acute", "\xe9", {130}},         {"no-break space", "\xa0", {255}},
+      {"C1 control dropped", "\x85", {}}, {"currency sign: no byte", "\xa4", {}},
+      {"ASCII", "Ab", {'A', 'b'}},
+  };
+  for (const Case& c : cases) {
+    KeyDecoder d(false);
+    Bytes out;
+    d.Feed(c.in, out);
+    EXPECT_EQ(out, c.out) << c.what;
+  }
+}
+
+TEST(KeyDecoder, EscDelayFromEnvironment) {
+  const std::pair<const char*, int> cases[] = {
+      {nullptr, 25}, {"", 25}, {"100", 100}, {"0", 0}, {"abc", 25}, {"10x", 25}, {"99999", 10000},
+  };
+  for (auto [env, ms] : cases) EXPECT_EQ(EscDelayMs(env), ms) << (env ? env : "unset");
+}
+
+}  // namespace
+}  // namespace tavel
