@@ -311,7 +311,13 @@ TEST_F(ProfileTest, OpenFailureInReadOnlyDirectory) {
 TEST_F(ProfileTest, WriteFailureShowsErrorBoxAndGoesOn) {
   RichConfiguration();
   const std::string profile = Golden("rich.txt");
-  for (dos::Fault fault : {dos::Fault::kDiskFull, dos::Fault::kIoError, dos::Fault::kShortWrite}) {
+  const struct {
+    dos::Fault fault;
+    bool some_written;  // a short write gets part of the text out
+  } cases[] = {{dos::Fault::kDiskFull, false},
+               {dos::Fault::kIoError, false},
+               {dos::Fault::kShortWrite, true}};
+  for (const auto& [fault, some_written] : cases) {
     SCOPED_TRACE(int(fault));
     const fs::path out = dir / ("fault" + std::to_string(int(fault)) + ".txt");
     dos::InjectFault(fault);
@@ -321,6 +327,7 @@ TEST_F(ProfileTest, WriteFailureShowsErrorBoxAndGoesOn) {
     ASSERT_TRUE(fs::exists(out));
     const std::string written = ReadFile(out);
     EXPECT_LT(written.size(), profile.size());
+    EXPECT_EQ(!written.empty(), some_written);
     EXPECT_EQ(written, profile.substr(0, written.size()));
   }
   // With a key the box closes and the export returns.
