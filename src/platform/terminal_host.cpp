@@ -323,6 +323,8 @@ void TerminalHost::Impl::Draw() {
   // The insert cursor (lower half of the cell or more) is a block, the
   // normal one an underline; both blink as on a PC.
   const bool block = cursor.start > cursor.end || cursor.end - cursor.start >= 2;
+  // A hidden cursor is left where the last change was: no move to send.
+  leaveok(stdscr, cursor.Hidden() ? TRUE : FALSE);
   if (cursor.Hidden()) {
     SetVisibility(0);
   } else {
@@ -462,6 +464,9 @@ TerminalHost::TerminalHost() : impl_(std::make_unique<Impl>()) {
   m.mono = (no_color != nullptr && *no_color != '\0') || !has_colors();
   if (!m.mono) {
     start_color();
+    // Pair 0 (never drawn with) becomes the terminal's own colours, so the
+    // attribute reset that ends each update is a plain SGR 0.
+    use_default_colors();
     m.mono = COLORS < 8 || COLOR_PAIRS < 2;
     m.colour16 = COLORS >= 16;
   }
@@ -470,8 +475,12 @@ TerminalHost::TerminalHost() : impl_(std::make_unique<Impl>()) {
   std::string rmcup = Cap("rmcup");
   reset += rmcup.empty() ? Cap("clear") : rmcup;
   CopyInto(g_reset, sizeof g_reset, g_reset_len, reset);
+  // DECSCUSR 0 brings back the style the user configured; terminfo's Se is
+  // often a fixed style (xterm's is a steady block), so it serves only
+  // terminals whose Ss is something else.
   std::string se = Cap("Se");
-  if (se.empty() && !m.set_cursor_style.empty()) se = "\033[0 q";
+  if (m.set_cursor_style == "\033[%p1%d q" || se.empty()) se = "\033[0 q";
+  if (m.set_cursor_style.empty()) se.clear();
   CopyInto(g_cursor_reset, sizeof g_cursor_reset, g_cursor_reset_len, se);
 
   m.active = true;

@@ -1,0 +1,243 @@
+// The terminal host on a pseudo-terminal: a child process runs the host on
+// the pty's slave side, the test reads what it sends from the master side.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "platform/terminal_host.h"
+
+namespace tavel {
+namespace {
+
+// Runs `body` in a child on a fresh 80 x 25 pty. `body` calls step() after
+// each stage; the parent collects the terminal output of every stage.
+class PtyRun {
+ public:
+  using Step = std::function<void()>;
+  explicit PtyRun(std::function<int(TerminalHost&, const Step&)> body) {
+    winsize ws{25, 80, 0, 0};
+    int slave;
+    EXPECT_EQ(openpty(&master_, &slave, nullptr, nullptr, &ws), 0);
+    int up[2], down[2];
+    EXPECT_EQ(pipe(up), 0);
+    EXPECT_EQ(pipe(down), 0);
+    pid_ = fork();
+    if (pid_ == 0) {
+      setsid();
+      ioctl(slave, TIOCSCTTY, 0);
+      dup2(slave, 0);
+      dup2(slave, 1);
+      close(master_);
+      setenv("TERM", "xterm-256color", 1);
+      setenv("LANG", "C.UTF-8", 1);
+      unsetenv("NO_COLOR");
+      int code = 1;
+      try {
+        TerminalHost host;
+        Step step = [&] {
+          char c = 's';
+          (void)!write(up[1], &c, 1);
+          (void)!read(down[0], &c, 1);
+        };
+        code = body(host, step);
+      } catch (...) {
+        code = 2;
+      }
+      _exit(code);
+    }
+    close(slave);
+    up_ = up[0];
+    down_ = down[1];
+    close(up[1]);
+    close(down[0]);
+  }
+  ~PtyRun() {
+    close(master_);
+    close(up_);
+    close(down_);
+  }
+
+  // Output of the next stage (everything the child sent until its step()).
+  std::string NextStage() {
+    std::string out;
+    bool stepped = false;
+    while (!stepped) {
+      pollfd fds[2] = {{master_, POLLIN, 0}, {up_, POLLIN, 0}};
+      if (poll(fds, 2, 5000) <= 0) break;
+      if (fds[0].revents & POLLIN) Drain(out);
+      if (fds[1].revents & (POLLIN | POLLHUP)) {
+        char c;
+        if (read(up_, &c, 1) != 1) break;
+        stepped = true;
+      }
+    }
+    Drain(out);
+    return out;
+  }
+  void Continue() {
+    char c = 'g';
+    (void)!write(down_, &c, 1);
+  }
+  void Send(const std::string& bytes) { (void)!write(master_, bytes.data(), bytes.size()); }
+  int Finish() {
+    Continue();
+    std::string rest;
+    int status = 0;
+    for (int i = 0; i < 500 && waitpid(pid_, &status, WNOHANG) == 0; ++i) {
+      Drain(rest);
+      usleep(10000);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  void Drain(std::string& out) {
+    pollfd fd{master_, POLLIN, 0};
+    char buf[4096];
+    while (poll(&fd, 1, 50) > 0 && (fd.revents & POLLIN)) {
+      ssize_t n = read(master_, buf, sizeof buf);
+      if (n <= 0) break;
+      out.append(buf, static_cast<size_t>(n));
+    }
+  }
+  int master_ = -1, up_ = -1, down_ = -1;
+  pid_t pid_ = -1;
+};
+
+// A menu of ten items, `width` columns wide, the highlight on item `current`.
+ScreenImage Menu(int current, int width = 20) {
+  ScreenImage img{};
+  for (int i = 0; i < kScreenCols * kScreenRows; ++i) {
+    img[i * 2] = ' ';
+    img[i * 2 + 1] = 0x07;
+  }
+  for (int item = 1; item <= 10; ++item) {
+    std::string text = " Item number " + std::to_string(item);
+    text.resize(width, ' ');
+    for (int i = 0; i < width; ++i) {
+      img[CellOffset(30 + i, 5 + item)] = static_cast<uint8_t>(text[i]);
+      img[CellOffset(30 + i, 5 + item) + 1] = item == current ? 0x71 : 0x07;
+    }
+  }
+  return img;
+}
+
+TEST(TerminalHost, HighlightMoveSendsAboutTwoBytesPerChangedCell) {
+  PtyRun run([](TerminalHost& host, const PtyRun::Step& step) {
+    host.Present(Menu(3, 40), 1, 1, CursorType{0x20, 0});
+    step();
+    host.Present(Menu(4, 40), 1, 1, CursorType{0x20, 0});
+    step();
+    host.Present(Menu(4, 40), 1, 1, CursorType{0x20, 0});
+    step();
+    return 0;
+  });
+  std::string first = run.NextStage();
+  EXPECT_GT(first.size(), 200u);  // the whole screen
+  run.Continue();
+  std::string move = run.NextStage();
+  EXPECT_GT(move.size(), 0u);
+  EXPECT_LE(move.size(), 2u * 80u) << testing::PrintToString(move);
+  EXPECT_NE(move.find("Item number 4"), std::string::npos);
+  run.Continue();
+  EXPECT_EQ(run.NextStage(), "");  // nothing changed, nothing sent
+  EXPECT_EQ(run.Finish(), 0);
+}
+
+TEST(TerminalHost, CursorShapesAndRestore) {
+  PtyRun run([](TerminalHost& host, const PtyRun::Step& step) {
+    ScreenImage img = Menu(1);
+    host.Present(img, 10, 5, CursorType{6, 7});
+    step();
+    host.Present(img, 10, 5, CursorType{4, 7});
+    step();
+    host.Present(img, 10, 5, CursorType{0x20, 0});
+    step();
+    host.Restore();
+    step();
+    termios t;
+    tcgetattr(0, &t);
+    return (t.c_lflag & ICANON) && (t.c_lflag & ISIG) ? 0 : 3;
+  });
+  std::string normal = run.NextStage();
+  EXPECT_NE(normal.find("\x1b[3 q"), std::string::npos);   // underline
+  EXPECT_NE(normal.find("\x1b[?25h"), std::string::npos);  // shown
+  run.Continue();
+  EXPECT_NE(run.NextStage().find("\x1b[1 q"), std::string::npos);  // block
+  run.Continue();
+  EXPECT_NE(run.NextStage().find("\x1b[?25l"), std::string::npos);  // hidden
+  run.Continue();
+  std::string restore = run.NextStage();
+  EXPECT_NE(restore.find("\x1b[0 q"), std::string::npos);     // the user's style
+  EXPECT_NE(restore.find("\x1b[?1049l"), std::string::npos);  // the user's screen
+  EXPECT_EQ(run.Finish(), 0);
+}
+
+TEST(TerminalHost, RunProgramInNormalModeAndBack) {
+  const std::string dir = "/tmp/tavel_pty_" + std::to_string(getpid());
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  const std::string script = dir + "/probe";
+  const std::string report = dir + "/stty";
+  {
+    std::ofstream f(script);
+    f << "#!/bin/sh\nstty -a > " << report << "\necho \"$#\" >> " << report << "\n";
+  }
+  chmod(script.c_str(), 0755);
+  const std::string plain = dir + "/plain";
+  std::ofstream(plain) << "not a program\n";
+
+  PtyRun run([&](TerminalHost& host, const PtyRun::Step&) {
+    host.Present(Menu(1), 1, 1, CursorType{0x20, 0});
+    int code = 0;
+    if (!host.RunProgram(script)) code |= 4;
+    if (host.RunProgram(dir + "/missing")) code |= 8;
+    if (host.RunProgram(plain)) code |= 16;
+    if (host.RunProgram(dir)) code |= 32;
+    termios t;
+    tcgetattr(0, &t);
+    if (t.c_lflag & (ICANON | ISIG)) code |= 64;  // raw again afterwards
+    return code;
+  });
+  EXPECT_EQ(run.Finish(), 0);
+  std::ifstream in(report);
+  std::string stty((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(stty.find(" icanon"), std::string::npos) << stty;
+  EXPECT_EQ(stty.find("-icanon"), std::string::npos);
+  EXPECT_NE(stty.find("\nisig"), std::string::npos) << stty;
+  EXPECT_NE(stty.find(" echo "), std::string::npos);
+  EXPECT_NE(stty.find("\n0\n"), std::string::npos);  // no arguments
+  ASSERT_EQ(system(("rm -rf " + dir).c_str()), 0);
+}
+
+TEST(TerminalHost, WithoutATerminalTheConstructorThrows) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    try {
+      TerminalHost host;
+    } catch (const TerminalError& e) {
+      _exit(std::string(e.what()).find('\n') == std::string::npos ? 0 : 2);
+    }
+    _exit(1);
+  }
+  int status = -1;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace tavel
