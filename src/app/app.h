@@ -1,13 +1,64 @@
-// The top of the program: start-up, the main loop with the menu bar, the end.
+// The top of the program: start-up, the main loop with the menu bar, the end;
+// and the two parameter files, loaded once at start and saved on leaving.
 #pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
 
 namespace tavel {
 
-// Runs the whole program on the current host; returns the exit status.
+namespace dos {
+struct IoError;
+}
+
+// Runs the whole program on the current host; returns the exit status. A
+// failed file operation propagates as dos::IoError, an AREAS.PRM that holds
+// more areas than the table takes as TooManyAreas.
 int RunProgram();
 
 // Installs the terminal host, runs the program, restores the terminal and
 // reports a fatal file error; returns the process exit status.
 int RunOnTerminal();
+
+// ---- Desktop and menu bar ----------------------------------------------------
+
+// Draws the menu bar, the lines, the shaded work area and the empty help line,
+// and saves the result in screen slot 1.
+void DrawDesktop();
+// The program information window, until a key or about two seconds; the key
+// and every key typed ahead are dropped. Leaves the screen as it found it.
+void ShowTitleWindow();
+// Sets ConfigChanged for a record of another format version, and switches
+// the PID line on (setting ConfigChanged) when it and the tear line are off.
+void NormaliseParams();
+// One run of the menu bar from the File menu until the operator leaves.
+void FileMenu();
+
+// ---- Parameter files --------------------------------------------------------
+
+// Finds ProgramDir and MailDir, loads TAVEL.PRM and AREAS.PRM (offering to
+// create a missing one). `cancelled` is set when the operator declined.
+void LoadParamFiles(bool& cancelled);
+// Asks whether to save; Y writes both files, Esc sets Cancelled.
+void SavePrompt();
+// Writes TAVEL.PRM (format bytes set to 20 and 0) and AREAS.PRM. Each file is
+// replaced atomically; when AREAS.PRM cannot be written, the TAVEL.PRM just
+// written is put back as it was before the save is reported as failed.
+void WriteParamFiles();
+
+// The error number of a load that would not fit the table: the range error of
+// a table index beyond its last slot.
+constexpr int kRangeError = 201;
+// An AREAS.PRM of more records than the table holds.
+struct TooManyAreas : std::runtime_error {
+  TooManyAreas(std::string file, uint64_t count);
+  std::string file;
+  uint64_t count;
+};
+
+// The one line on standard error for a fatal error.
+std::string FatalMessage(const dos::IoError& error);
+std::string FatalMessage(const TooManyAreas& error);
 
 }  // namespace tavel
