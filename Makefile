@@ -1,12 +1,15 @@
 # tavelsetup: `make` builds, `make run` starts the program on a demo directory,
-# `make test` builds with the sanitizers and runs every test.
+# `make test` builds with the sanitizers and runs every test and a short run
+# of every fuzzer; `make fuzz` fuzzes for longer (FUZZ_SECONDS each).
 BUILD      ?= build
 TESTBUILD  ?= build/test
+FUZZBUILD  ?= build/fuzz
+FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX     ?= /usr/local
 DEMO       ?= $(BUILD)/demo
 
-.PHONY: all run test install clean bench fuzz
+.PHONY: all run test install clean bench fuzz fuzz-build
 
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVEL_TESTS=OFF >/dev/null
@@ -20,6 +23,21 @@ test:
 	cmake -S . -B $(TESTBUILD) -DCMAKE_BUILD_TYPE=Debug -DTAVEL_SANITIZE=ON >/dev/null
 	cmake --build $(TESTBUILD) -j $(JOBS)
 	ctest --test-dir $(TESTBUILD) --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory fuzz-build
+	ctest --test-dir $(FUZZBUILD)/fuzz --output-on-failure -j $(JOBS)
+	@cd $(FUZZBUILD)/fuzz && for f in *.runs; do echo "fuzz_$${f%.runs}: $$(cat $$f)"; done
+
+# The libFuzzer targets, built with clang in their own tree. `make test` gives
+# each a short run; `make fuzz` runs each for FUZZ_SECONDS and keeps the
+# corpus it grows in $(FUZZBUILD)/fuzz/corpus.
+fuzz-build:
+	CXX=clang++ cmake -S . -B $(FUZZBUILD) -DCMAKE_BUILD_TYPE=Debug -DTAVEL_FUZZ=ON -DTAVEL_TESTS=OFF >/dev/null
+	cmake --build $(FUZZBUILD) -j $(JOBS)
+
+fuzz: fuzz-build
+	FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --test-dir $(FUZZBUILD)/fuzz --output-on-failure \
+	  -j $(JOBS) --timeout $$(( $(FUZZ_SECONDS) + 300 ))
+	@cd $(FUZZBUILD)/fuzz && for f in *.runs; do echo "fuzz_$${f%.runs}: $$(cat $$f)"; done
 
 install: all
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
