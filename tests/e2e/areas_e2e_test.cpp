@@ -1,0 +1,142 @@
+// A typical edit in a real terminal: to the Area menu, open a NetMail area,
+// make it EchoMail, give it a tag and an origin, leave, save; AREAS.PRM then
+// checked byte for byte.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "config/records.h"
+#include "support/tmux.h"
+
+namespace tavel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Shades(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += "\u2591";  // the fill character as the terminal shows it
+  return s;
+}
+
+std::vector<uint8_t> ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+template <typename Record>
+void Append(std::vector<uint8_t>& out, const Record& rec) {
+  out.insert(out.end(), rec.bytes.begin(), rec.bytes.end());
+}
+
+class AreasE2e : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/tvareasXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    DefaultParams(params);
+    for (int n = 1; n <= 10; ++n) params.Set(gp::Origin(n), "Origin line " + std::to_string(n));
+    std::ofstream(dir / "TAVEL.PRM", std::ios::binary)
+        .write(reinterpret_cast<const char*>(params.bytes.data()), gp::kSize);
+
+    // Two areas whose every byte is known, the unused fields included.
+    for (AreaRec* a : {&net, &echo}) {
+      for (size_t i = 0; i < ar::kSize; ++i) a->bytes[i] = uint8_t(i * 7 + 3);
+      DefaultArea(*a, "");
+      a->Set(ar::ReservedText2, "kept as read");
+      a->bytes[ar::ReservedTail + 3] = 0x5A;
+    }
+    net.Set(ar::Title, "Netmail area");
+    net.Set(ar::Path, "C:\\MAIL\\NET");
+    echo.Set(ar::Title, "Local echo");
+    echo.Set(ar::Path, "12");
+    echo.Set(ar::Kind, kKindEcho);
+    echo.Set(ar::Tag, "LOCAL.ECHO");
+    std::vector<uint8_t> file;
+    Append(file, net);
+    Append(file, echo);
+    std::ofstream(dir / "AREAS.PRM", std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  fs::path dir;
+  GlobalParams params;
+  AreaRec net, echo;
+};
+
+TEST_F(AreasE2e, TypicalEditFromStartToEnd) {
+  TmuxSession tv(TAVEL_BINARY, dir.string());
+  ASSERT_TRUE(tv.WaitFor("Velmor SetUp")) << tv.ScreenText();
+  tv.Keys("Space");
+  ASSERT_TRUE(tv.WaitFor(" Display program information")) << tv.ScreenText();
+
+  tv.Keys("Right Right Right");
+  ASSERT_TRUE(tv.WaitFor(" Areas manager")) << tv.ScreenText();
+  ASSERT_TRUE(tv.WaitFor("   1 Netmail area")) << tv.ScreenText();
+  ASSERT_TRUE(tv.WaitFor("   2 Local echo")) << tv.ScreenText();
+
+  // The editor opens on the title; the kind is two fields down.
+  tv.Keys("Enter");
+  ASSERT_TRUE(tv.WaitFor("Area      : 1")) << tv.ScreenText();
+  ASSERT_TRUE(tv.WaitFor(" Path/Board: C:\\MAIL\\NET")) << tv.ScreenText();
+  tv.Keys("Down Down");
+  ASSERT_TRUE(tv.WaitFor(" Area kind: Local, EchoMail, NetMail")) << tv.ScreenText();
+  tv.Keys("Enter");
+  ASSERT_TRUE(tv.WaitFor(" Kind      : Local ")) << tv.ScreenText();
+  EXPECT_EQ(tv.ScreenText().find(" Tag       : "), std::string::npos);
+  tv.Keys("Enter");
+  ASSERT_TRUE(tv.WaitFor(" Kind      : EchoMail")) << tv.ScreenText();
+  ASSERT_TRUE(tv.WaitFor(" Origin    : Origin line 1")) << tv.ScreenText();
+  ASSERT_TRUE(tv.WaitFor(" Tag       : ")) << tv.ScreenText();
+
+  // The tag, typed in lower case, edited in place.
+  tv.Keys("End");
+  ASSERT_TRUE(tv.WaitFor(" Area echo tag")) << tv.ScreenText();
+  tv.Keys("Enter");
+  ASSERT_TRUE(tv.WaitFor(Shades(40))) << tv.ScreenText();
+  tv.Text("my.echo");
+  tv.Keys("Enter");
+  ASSERT_TRUE(tv.WaitFor(" Tag       : MY.ECHO")) << tv.ScreenText();
+
+  // The origin, picked from the list.
+  tv.Keys("Up");
+  ASSERT_TRUE(tv.WaitFor(" Origin to insert in messages")) << tv.ScreenText();
+  tv.Keys("Enter");
+  ASSERT_TRUE(tv.WaitFor(" Please, select origin for current area: ")) << tv.ScreenText();
+  tv.Keys("Down Down");
+  tv.Keys("Enter");
+  ASSERT_TRUE(tv.WaitFor(" Origin    : Origin line 3")) << tv.ScreenText();
+
+  tv.Keys("Escape");
+  ASSERT_TRUE(tv.WaitFor("Ins   : Insert area")) << tv.ScreenText();
+  tv.Keys("Escape");
+  ASSERT_TRUE(tv.WaitFor("Save changes ? (Y/N)")) << tv.ScreenText();
+  tv.Text("y");
+  ASSERT_EQ(tv.WaitExit(), 0) << tv.ScreenText();
+
+  const std::vector<uint8_t> saved = ReadFile(dir / "AREAS.PRM");
+  ASSERT_EQ(saved.size(), 2 * ar::kSize);
+  // The edited fields at their offsets, then both records whole.
+  EXPECT_EQ(saved[122], kKindEcho);
+  EXPECT_EQ(saved[123], 3);
+  EXPECT_EQ(saved[124], 7);
+  EXPECT_EQ(std::string(saved.begin() + 125, saved.begin() + 132), "MY.ECHO");
+  AreaRec expected = net;
+  expected.Set(ar::Kind, kKindEcho);
+  expected.Set(ar::OriginNumber, 3);
+  expected.Set(ar::Tag, "MY.ECHO");
+  for (size_t i = 0; i < ar::kSize; ++i) {
+    ASSERT_EQ(saved[i], expected.bytes[i]) << "area 1, offset " << i;
+    ASSERT_EQ(saved[ar::kSize + i], echo.bytes[i]) << "area 2, offset " << i;
+  }
+}
+
+}  // namespace
+}  // namespace tavel::test
