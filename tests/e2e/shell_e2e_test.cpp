@@ -75,9 +75,9 @@ TEST_F(ShellE2e, InterpreterRunsAndFileMenuComesBack) {
   EXPECT_EQ(CursorFlag(tv), "0");  // the menu hides the cursor
 
   tv.Keys("Enter");
-  ASSERT_TRUE(tv.WaitFor("Type 'EXIT' to return to TavelSetUp.")) << tv.ScreenText();
+  EXPECT_TRUE(tv.WaitFor("Type 'EXIT' to return to TavelSetUp.")) << tv.ScreenText();
   // The prompt comes on the row below the message.
-  ASSERT_TRUE(WaitUntil([&] {
+  EXPECT_TRUE(WaitUntil([&] {
     auto rows = tv.Screen();
     return rows.size() > 1 && !rows[1].empty();
   })) << tv.ScreenText();
