@@ -1,4 +1,6 @@
 // Program entry: runs tavelsetup on the terminal.
 #include "app/app.h"
 
-int main() { return tavel::RunOnTerminal(); }
+int main() {
+  return tavel::RunOnTerminal();
+}

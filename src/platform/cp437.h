@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace tavel {
 
@@ -15,5 +17,10 @@ char32_t Cp437ToUnicode(uint8_t byte);
 int UnicodeToCp437(char32_t ch);
 // The nearest printable ASCII character (32-126) for `byte`.
 char Cp437ToAscii(uint8_t byte);
+
+// Appends `c` to `out` in UTF-8.
+void AppendUtf8(std::string& out, char32_t c);
+// Code page 437 text as UTF-8, each byte as the character it shows.
+std::string Cp437ToUtf8(std::string_view s);
 
 }  // namespace tavel

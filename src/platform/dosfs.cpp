@@ -18,30 +18,6 @@ namespace {
 
 // ---- Names -----------------------------------------------------------------
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
-std::string Cp437ToUtf8(std::string_view s) {
-  std::string out;
-  for (char ch : s) AppendUtf8(out, Cp437ToUnicode(static_cast<uint8_t>(ch)));
-  return out;
-}
-
 // Decodes a host name. A byte that is not part of a valid sequence becomes a
 // code point of its own (U+DC00 + byte), so such names still compare exactly.
 std::u32string DecodeUtf8(std::string_view s) {

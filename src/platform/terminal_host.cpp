@@ -218,7 +218,41 @@ struct TerminalHost::Impl {
   void Deliver(const std::vector<uint8_t>& bytes);
   void SendCursorStyle(int style);
   void SetVisibility(int v);
+  std::string PlainScreen() const;
 };
+
+// The last image as plain text for the terminal's normal screen: cleared,
+// each row without its trailing blanks, then the cursor at its place.
+std::string TerminalHost::Impl::PlainScreen() const {
+  std::string out = Cap("clear");
+  if (out.empty()) out = "\033[H\033[2J";
+  int last = 0;  // the last row with text, or the cursor's
+  std::string rows[kScreenRows];
+  for (int r = 0; r < kScreenRows; ++r) {
+    int end = kScreenCols;
+    auto at = [&](int c) { return image[static_cast<size_t>(CellOffset(c + 1, r + 1))]; };
+    while (end > 0 && (at(end - 1) == ' ' || at(end - 1) == 0)) --end;
+    for (int c = 0; c < end; ++c) {
+      const uint8_t ch = at(c);
+      if (utf8)
+        AppendUtf8(rows[r], ch == 0 ? U' ' : Cp437ToUnicode(ch));
+      else
+        rows[r].push_back(ch == 0 ? ' ' : Cp437ToAscii(ch));
+    }
+    if (end > 0) last = r + 1;
+  }
+  const int crow = std::clamp(cursor_row, 1, kScreenRows);
+  const int ccol = std::clamp(cursor_col, 1, kScreenCols);
+  last = std::max(last, crow);
+  for (int r = 0; r < last; ++r) {
+    out += rows[r];
+    if (r + 1 < last) out += "\r\n";
+  }
+  const char* cup = tigetstr("cup");
+  if (cup != nullptr && cup != reinterpret_cast<const char*>(-1))
+    out += tiparm(cup, crow - 1, ccol - 1);
+  return out;
+}
 
 void TerminalHost::Impl::InstallHandlers() {
   struct sigaction sa {};
@@ -610,6 +644,12 @@ bool TerminalHost::RunProgram(const std::string& path) {
     if (g_cursor_styled) WriteAll(STDOUT_FILENO, g_cursor_reset, g_cursor_reset_len);
     g_cursor_styled = 0;
     g_active = 0;
+    // The program starts on the screen as this one left it (on DOS they share
+    // the display): its text on the normal screen, the cursor where it was.
+    if (m.have_image) {
+      const std::string text = m.PlainScreen();
+      WriteAll(STDOUT_FILENO, text.data(), text.size());
+    }
   }
 
   bool started = false;
