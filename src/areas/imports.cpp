@@ -2,7 +2,6 @@
 // MESSAGES.RA. Each record becomes a new area after the manager's current
 // area, in file order, until the table is full.
 #include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -59,10 +58,11 @@ void ImportError(std::string_view message) {
   WholeScreen();
 }
 
+// Only a directory lets a search for "*.*" inside it succeed.
 bool IsDirectory(std::string_view file) {
-  auto host = dos::HostPath(file);
-  std::error_code ec;
-  return host && std::filesystem::is_directory(*host, ec);
+  std::string pattern(file);
+  if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/') pattern += '\\';
+  return dos::FindFirst(pattern + "*.*");
 }
 
 // Inserts the areas of `records` after `current`; false when the table

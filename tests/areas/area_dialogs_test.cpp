@@ -152,5 +152,23 @@ TEST_F(AreaDialogsTest, DeleteOfANumberOutsideTheTableAsksNothing) {
   EXPECT_EQ(Areas.Count(), 0);
 }
 
+TEST_F(AreaDialogsTest, TheBoxesLookTheSameOnAMonochromeDisplay) {
+  host.SetColours(false);
+  AddAreas(2);
+  ASSERT_FALSE(Run([] { InsertArea(2, true); }));
+  EXPECT_EQ(AttrAt(19, 12), Attr(kWhite, kCyan));
+  EXPECT_EQ(AttrAt(15, 11), Attr(kBlack, kCyan));
+  ASSERT_FALSE(Run([] { DeleteArea(1); }));
+  EXPECT_EQ(AttrAt(36, 11), Attr(kYellow, kCyan));
+  EXPECT_EQ(AttrAt(29, 13), Attr(kWhite, kCyan));
+  EXPECT_EQ(AttrAt(15, 10), Attr(kBlack, kCyan));
+  ResetState();
+  AddAreas(200);
+  ASSERT_FALSE(Run([] { InsertArea(1, true); }));
+  EXPECT_EQ(AttrAt(28, 11), Attr(kWhite, kRed));
+  EXPECT_EQ(AttrAt(28, 13), Attr(kYellow, kRed));
+  EXPECT_EQ(AttrAt(15, 10), Attr(kLightCyan, kRed));
+}
+
 }  // namespace
 }  // namespace tavel::test

@@ -268,5 +268,18 @@ TEST_F(AreaEditorTest, ForeignValuesAreShownSafelyAndNotWrittenBack) {
   EXPECT_EQ(a.Get(ar::Kind), kKindLocal);
 }
 
+TEST_F(AreaEditorTest, MonochromeColours) {
+  host.SetColours(false);
+  MenuState.area_editor = 3;
+  ASSERT_FALSE(Edit(2, ""));
+  EXPECT_EQ(AttrAt(1, 8), Attr(kWhite, kBlack));  // the frame
+  EXPECT_EQ(AttrAt(72, 8), Attr(kBlack, kLightGrey));
+  EXPECT_EQ(AttrAt(2, 11), Attr(kLightGrey, kBlack));
+  EXPECT_EQ(AttrAt(2, 15), Attr(kBlack, kLightGrey));  // the kind's short bar
+  EXPECT_EQ(AttrAt(37, 15), Attr(kBlack, kLightGrey));
+  EXPECT_EQ(AttrAt(40, 15), Attr(kLightGrey, kBlack));
+  EXPECT_EQ(AttrAt(1, 25), Attr(kLightGrey, kBlack));
+}
+
 }  // namespace
 }  // namespace tavel::test

@@ -287,5 +287,28 @@ TEST_F(AreasManagerTest, AnEmptyTableOpensAndTakesAFirstArea) {
   EXPECT_TRUE(ConfigChanged);
 }
 
+TEST_F(AreasManagerTest, MonochromeColours) {
+  host.SetColours(false);
+  AddAreas(3);
+  ASSERT_FALSE(RunManager("{Down}"));
+  EXPECT_EQ(AttrAt(45, 1), Attr(kBlack, kLightGrey));
+  EXPECT_EQ(AttrAt(2, 9), Attr(kWhite, kBlack));   // side panel frame
+  EXPECT_EQ(AttrAt(26, 2), Attr(kWhite, kBlack));  // list frame
+  EXPECT_EQ(AttrAt(4, 10), Attr(kLightGrey, kBlack));
+  EXPECT_EQ(AttrAt(27, 3), Attr(kWhite, kBlack));      // an entry
+  EXPECT_EQ(AttrAt(27, 4), Attr(kBlack, kLightGrey));  // the bar
+  EXPECT_EQ(AttrAt(72, 4), Attr(kBlack, kLightGrey));
+  EXPECT_EQ(AttrAt(73, 3), Attr(kBlack, kLightGrey));  // the arrows
+  EXPECT_EQ(AttrAt(73, 20), Attr(kBlack, kLightGrey));
+  EXPECT_EQ(AttrAt(73, 12), Attr(kLightGrey, kBlack));  // the track
+  EXPECT_EQ(CharAt(73, 4 + 15 * 2 / 3), 219);
+  EXPECT_EQ(AttrAt(73, 4 + 15 * 2 / 3), Attr(kLightGrey, kBlack));  // the thumb
+
+  ASSERT_FALSE(RunManager("{Alt-M}"));
+  EXPECT_EQ(AttrAt(2, 9), Attr(kBlack, kLightGrey));  // move panel frame
+  EXPECT_EQ(AttrAt(4, 10), Attr(kBlack, kLightGrey));
+  EXPECT_EQ(Bg(23, 12), kLightGrey);
+}
+
 }  // namespace
 }  // namespace tavel::test

@@ -87,5 +87,17 @@ TEST_F(AttributesTest, WindowShowsEachLineAndHighlightsTheCurrentOne) {
   EXPECT_EQ(RowText(25), Fit(" Flag Kill/Sent", 80));
 }
 
+TEST_F(AttributesTest, MonochromeColours) {
+  host.SetColours(false);
+  host.Keys("{Down}");
+  ASSERT_FALSE(Run([] { AttributesEditor(1); }));
+  EXPECT_EQ(AttrAt(50, 13), Attr(kWhite, kBlack));  // the frame
+  EXPECT_EQ(AttrAt(55, 13), Attr(kBlack, kLightGrey));
+  EXPECT_EQ(AttrAt(51, 14), Attr(kLightGrey, kBlack));
+  EXPECT_EQ(AttrAt(51, 15), Attr(kBlack, kLightGrey));
+  EXPECT_EQ(AttrAt(67, 15), Attr(kBlack, kLightGrey));
+  EXPECT_EQ(RowText(25), Fit(" Flag Crash", 80));
+}
+
 }  // namespace
 }  // namespace tavel::test

@@ -1,6 +1,7 @@
 // A typical edit in a real terminal: to the Area menu, open a NetMail area,
-// make it EchoMail, give it a tag and an origin, leave, save; AREAS.PRM then
-// checked byte for byte.
+// make it EchoMail, give it a tag and an origin, leave, save; TAVEL.PRM goes
+// back to the program directory and AREAS.PRM to the mail directory it came
+// from, checked byte for byte.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -40,9 +41,10 @@ class AreasE2e : public ::testing::Test {
     char tmpl[] = "/tmp/tvareasXXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;
+    for (const char* sub : {"prog", "mail", "work"}) fs::create_directory(dir / sub);
     DefaultParams(params);
     for (int n = 1; n <= 10; ++n) params.Set(gp::Origin(n), "Origin line " + std::to_string(n));
-    std::ofstream(dir / "TAVEL.PRM", std::ios::binary)
+    std::ofstream(dir / "prog" / "TAVEL.PRM", std::ios::binary)
         .write(reinterpret_cast<const char*>(params.bytes.data()), gp::kSize);
 
     // Two areas whose every byte is known, the unused fields included.
@@ -61,7 +63,7 @@ class AreasE2e : public ::testing::Test {
     std::vector<uint8_t> file;
     Append(file, net);
     Append(file, echo);
-    std::ofstream(dir / "AREAS.PRM", std::ios::binary)
+    std::ofstream(dir / "mail" / "AREAS.PRM", std::ios::binary)
         .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
   }
   void TearDown() override { fs::remove_all(dir); }
@@ -72,7 +74,10 @@ class AreasE2e : public ::testing::Test {
 };
 
 TEST_F(AreasE2e, TypicalEditFromStartToEnd) {
-  TmuxSession tv(TAVEL_BINARY, dir.string());
+  // TAVEL names the program directory, DROMO the mail directory that holds
+  // AREAS.PRM; the program runs elsewhere.
+  TmuxSession tv(TAVEL_BINARY, (dir / "work").string(),
+                 {{"TAVEL", (dir / "prog").string()}, {"DROMO", (dir / "mail").string()}});
   ASSERT_TRUE(tv.WaitFor("Velmor SetUp")) << tv.ScreenText();
   tv.Keys("Space");
   ASSERT_TRUE(tv.WaitFor(" Display program information")) << tv.ScreenText();
@@ -117,11 +122,18 @@ TEST_F(AreasE2e, TypicalEditFromStartToEnd) {
   tv.Keys("Escape");
   ASSERT_TRUE(tv.WaitFor("Ins   : Insert area")) << tv.ScreenText();
   tv.Keys("Escape");
-  ASSERT_TRUE(tv.WaitFor("Save changes ? (Y/N)")) << tv.ScreenText();
+  ASSERT_TRUE(tv.WaitFor("Save changes ? (Y/N) : ")) << tv.ScreenText();
   tv.Text("y");
   ASSERT_EQ(tv.WaitExit(), 0) << tv.ScreenText();
 
-  const std::vector<uint8_t> saved = ReadFile(dir / "AREAS.PRM");
+  // TAVEL.PRM back where it was read, unchanged; nothing in the working
+  // directory.
+  const std::vector<uint8_t> tavel = ReadFile(dir / "prog" / "TAVEL.PRM");
+  EXPECT_TRUE(tavel == std::vector<uint8_t>(params.bytes.begin(), params.bytes.end()));
+  EXPECT_FALSE(fs::exists(dir / "prog" / "AREAS.PRM"));
+  EXPECT_TRUE(fs::is_empty(dir / "work"));
+
+  const std::vector<uint8_t> saved = ReadFile(dir / "mail" / "AREAS.PRM");
   ASSERT_EQ(saved.size(), 2 * ar::kSize);
   // The edited fields at their offsets, then both records whole.
   EXPECT_EQ(saved[122], kKindEcho);
