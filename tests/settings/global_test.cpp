@@ -1,4 +1,5 @@
 // The Global menu: drawing, moves, leaving, and the user name edited in place.
+#include <cstring>
 #include <string>
 
 #include "settings/menus.h"
@@ -119,6 +120,7 @@ TEST_F(GlobalMenuTest, LeavingRestoresTheDesktop) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     MenuState.bar = c.position_before;
+    MenuState.global = 1;
     escaped = !c.escaped;
     EXPECT_TRUE(Open("{Down}" + std::string(c.keys)));
     EXPECT_EQ(MenuState.bar, c.position_after);
@@ -126,6 +128,10 @@ TEST_F(GlobalMenuTest, LeavingRestoresTheDesktop) {
     EXPECT_EQ(LiveScreen(), Slot(1));
     EXPECT_EQ(WindowLeft(), 1);
     EXPECT_EQ(WindowBottom(), 25);
+    // The current item survives every way out and is highlighted again.
+    EXPECT_EQ(MenuState.global, 2);
+    EXPECT_FALSE(Open(""));
+    EXPECT_EQ(HighlightedRow(), 4);
   }
 }
 
@@ -179,12 +185,19 @@ TEST_F(GlobalMenuTest, LongestNameStaysInsideTheBar) {
 }
 
 TEST_F(GlobalMenuTest, ReturnFromTheDomainsAndDirectoriesWindowsShowsTheMenuUnchanged) {
-  for (const char* move : {"{Down 2}", "{End}"}) {
-    SCOPED_TRACE(move);
+  struct Case {
+    const char* move;
+    int title_column, title_row;
+    const char* title;
+  } cases[] = {{"{Down 2}", 69, 2, " Domains "}, {"{End}", 65, 8, " Directories "}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.move);
     MenuState.global = 1;
-    EXPECT_FALSE(Open(move));
+    EXPECT_FALSE(Open(c.move));
     const ScreenImage menu = LiveScreen();
     const int item = MenuState.global;
+    EXPECT_FALSE(Open("{Enter}"));  // the item's window is open
+    EXPECT_EQ(TextAt(c.title_column, c.title_row, static_cast<int>(strlen(c.title))), c.title);
     EXPECT_FALSE(Open("{Enter}{Esc}"));
     EXPECT_EQ(LiveScreen(), menu);
     EXPECT_EQ(MenuState.global, item);
