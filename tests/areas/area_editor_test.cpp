@@ -268,6 +268,21 @@ TEST_F(AreaEditorTest, ForeignValuesAreShownSafelyAndNotWrittenBack) {
   EXPECT_EQ(a.Get(ar::Kind), kKindLocal);
 }
 
+TEST_F(AreaEditorTest, AForeignOriginNumberShowsNoOriginAndSurvivesEsc) {
+  AreaRec& a = Areas[2];
+  a.Set(ar::OriginNumber, 11);
+  a.bytes[ar::Tag.offset] = 200;  // a tag length beyond its 40 characters
+  for (size_t i = 0; i < 40; ++i) a.bytes[ar::Tag.offset + 1 + i] = 'T';
+  const AreaRec before = a;
+  MenuState.area_editor = 1;
+  ASSERT_FALSE(Edit(2, ""));
+  EXPECT_EQ(TextAt(2, 19, 78), Fit(" Origin    : ", 78));
+  EXPECT_EQ(TextAt(2, 21, 78), Fit(" Tag       : " + std::string(40, 'T'), 78));
+  MenuState.area_editor = 6;
+  ASSERT_TRUE(Edit(2, "{Enter}{Esc}{Down}{Enter}{Wait 1}{Esc}{Esc}"));
+  EXPECT_TRUE(a == before);  // the picker gave 11 back, the tag was not rewritten
+}
+
 TEST_F(AreaEditorTest, MonochromeColours) {
   host.SetColours(false);
   MenuState.area_editor = 3;

@@ -221,19 +221,23 @@ TEST_F(ProfileTest, ChoiceWindowForExistingName) {
   NewConfiguration();
   const fs::path out = dir / "exists.txt";
   WriteFile(out, "old\r\n");
-  EXPECT_FALSE(Export(out));  // waits in the choice window
-  EXPECT_EQ(TextAt(36, 11, 8), "WARNING!");
-  EXPECT_EQ(AttrAt(36, 11), Attr(kYellow, kCyan));
-  EXPECT_EQ(TextAt(19, 13, 43), "File already exists; Append or Overwrite ? ");
-  EXPECT_EQ(AttrAt(19, 13), Attr(kWhite, kCyan));
-  EXPECT_EQ(AttrAt(41, 13), Attr(kWhite, kCyan));
-  EXPECT_EQ(AttrAt(40, 13), Attr(kBlack, kCyan));  // the A of Append
-  EXPECT_EQ(AttrAt(50, 13), Attr(kBlack, kCyan));  // the O of Overwrite
-  EXPECT_EQ(CharAt(15, 10), 218);
-  EXPECT_EQ(AttrAt(15, 10), Attr(kBlack, kCyan));
-  EXPECT_EQ(host.cursor_col, 62);
-  EXPECT_EQ(host.cursor_row, 13);
-  EXPECT_TRUE(host.cursor.Hidden());
+  for (bool colours : {true, false}) {  // the same on both kinds of display
+    SCOPED_TRACE(colours);
+    host.SetColours(colours);
+    EXPECT_FALSE(Export(out));  // waits in the choice window
+    EXPECT_EQ(TextAt(36, 11, 8), "WARNING!");
+    EXPECT_EQ(AttrAt(36, 11), Attr(kYellow, kCyan));
+    EXPECT_EQ(TextAt(19, 13, 43), "File already exists; Append or Overwrite ? ");
+    EXPECT_EQ(AttrAt(19, 13), Attr(kWhite, kCyan));
+    EXPECT_EQ(AttrAt(41, 13), Attr(kWhite, kCyan));
+    EXPECT_EQ(AttrAt(40, 13), Attr(kBlack, kCyan));  // the A of Append
+    EXPECT_EQ(AttrAt(50, 13), Attr(kBlack, kCyan));  // the O of Overwrite
+    EXPECT_EQ(CharAt(15, 10), 218);
+    EXPECT_EQ(AttrAt(15, 10), Attr(kBlack, kCyan));
+    EXPECT_EQ(host.cursor_col, 62);
+    EXPECT_EQ(host.cursor_row, 13);
+    EXPECT_TRUE(host.cursor.Hidden());
+  }
 }
 
 TEST_F(ProfileTest, AppendOverwriteOrKeep) {
@@ -292,7 +296,10 @@ TEST_F(ProfileTest, OpenFailureShowsErrorBox) {
   EXPECT_EQ(ReadFile(dir / "plain"), "x");
   EXPECT_FALSE(fs::exists(dir / "missing"));
 
-  // The box itself, on a directory name.
+  // The box itself, on a directory name, on both kinds of display.
+  EXPECT_FALSE(Export(dir / "sub", "O"));
+  ExpectErrorBox("ERROR: Can't open file", 30);
+  host.SetColours(false);
   EXPECT_FALSE(Export(dir / "sub", "O"));
   ExpectErrorBox("ERROR: Can't open file", 30);
 }
