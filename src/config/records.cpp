@@ -5,8 +5,8 @@
 namespace tavel {
 
 std::string AddressText(const Address4D& a) {
-  return std::to_string(a.zone) + ":" + std::to_string(a.net) + "/" + std::to_string(a.node) +
-         "." + std::to_string(a.point);
+  return std::to_string(a.zone) + ":" + std::to_string(a.net) + "/" + std::to_string(a.node) + "." +
+         std::to_string(a.point);
 }
 
 void DefaultParams(GlobalParams& p) {
@@ -62,6 +62,11 @@ bool AreaTable::Insert(int k, const AreaRec& rec) {
   slots_[size_t(k - 1)] = std::move(fresh);
   ++count_;
   return true;
+}
+
+size_t AreaTable::Index(int k) const {
+  if (k < 1 || k > count_) throw std::out_of_range("area number");
+  return size_t(k - 1);
 }
 
 void AreaTable::Remove(int k) {

@@ -30,7 +30,15 @@ struct Address4D {
   int16_t point = 0;
   bool operator==(const Address4D&) const = default;
 };
-constexpr size_t kAddressSize = 7;
+// Its 7 bytes: zone, then net, node and point as little-endian words.
+namespace addr {
+constexpr size_t Zone = 0;
+constexpr size_t Net = 1;
+constexpr size_t Node = 3;
+constexpr size_t Point = 5;
+constexpr size_t kSize = 7;
+}  // namespace addr
+constexpr size_t kAddressSize = addr::kSize;
 // zone ":" net "/" node "." point, net, node and point signed.
 std::string AddressText(const Address4D& a);
 
@@ -57,17 +65,17 @@ class ByteRecord {
   }
   Address4D GetAddress(size_t offset) const {
     Address4D a;
-    a.zone = bytes[offset];
-    a.net = Word(offset + 1);
-    a.node = Word(offset + 3);
-    a.point = Word(offset + 5);
+    a.zone = bytes[offset + addr::Zone];
+    a.net = Word(offset + addr::Net);
+    a.node = Word(offset + addr::Node);
+    a.point = Word(offset + addr::Point);
     return a;
   }
   void SetAddress(size_t offset, const Address4D& a) {
-    bytes[offset] = a.zone;
-    SetWord(offset + 1, a.net);
-    SetWord(offset + 3, a.node);
-    SetWord(offset + 5, a.point);
+    bytes[offset + addr::Zone] = a.zone;
+    SetWord(offset + addr::Net, a.net);
+    SetWord(offset + addr::Node, a.node);
+    SetWord(offset + addr::Point, a.point);
   }
   bool operator==(const ByteRecord&) const = default;
 
@@ -81,6 +89,20 @@ class ByteRecord {
   }
 };
 
+// A zone and the name of its network domain (42 bytes); zone 0 marks an
+// empty entry, whatever the name holds.
+namespace dom {
+constexpr ByteField Zone{0};
+constexpr StrField Name{1, 40};
+constexpr size_t kSize = 42;
+}  // namespace dom
+struct DomainEntry {
+  uint8_t zone = 0;
+  std::string name;
+  bool Empty() const { return zone == 0; }
+  bool operator==(const DomainEntry&) const = default;
+};
+
 // ---- TAVEL.PRM -------------------------------------------------------------
 
 namespace gp {
@@ -90,7 +112,9 @@ constexpr StrField ReservedText{2, 16};
 constexpr StrField SysOp{19, 35};
 constexpr size_t MainAddress = 55;
 constexpr size_t OriginsBase = 62;
-constexpr StrField Origin(int n) { return {OriginsBase + size_t(n - 1) * 81, 80}; }  // n 1-10
+constexpr StrField Origin(int n) {
+  return {OriginsBase + size_t(n - 1) * 81, 80};
+}  // n 1-10
 constexpr StrField QbbsPath{872, 80};
 constexpr StrField UserList_1{953, 80};
 constexpr StrField UserList_2{1034, 80};
@@ -101,17 +125,30 @@ constexpr ByteField SwapToEms{1278};
 constexpr ByteField NoSound{1279};
 constexpr ByteField ScanArea{1280};
 constexpr size_t MacrosBase = 1281;
-constexpr StrField Macro(int n) { return {MacrosBase + size_t(n - 1) * 81, 80}; }  // n 1-10
+constexpr StrField Macro(int n) {
+  return {MacrosBase + size_t(n - 1) * 81, 80};
+}  // n 1-10
 constexpr size_t ShellsBase = 2091;
-constexpr StrField Shell(int n) { return {ShellsBase + size_t(n - 1) * 81, 80}; }  // n 1-10
+constexpr StrField Shell(int n) {
+  return {ShellsBase + size_t(n - 1) * 81, 80};
+}  // n 1-10
 constexpr StrField Swap{2901, 80};
 constexpr StrField NodelPath{2982, 80};
 constexpr size_t AkasBase = 3063;
-constexpr size_t Aka(int n) { return AkasBase + size_t(n - 1) * kAddressSize; }  // n 1-10
+constexpr size_t Aka(int n) {
+  return AkasBase + size_t(n - 1) * kAddressSize;
+}  // n 1-10
 constexpr size_t DomainsBase = 3133;
-constexpr size_t kDomainSize = 42;
-constexpr ByteField DomainZone(int n) { return {DomainsBase + size_t(n - 1) * kDomainSize}; }
-constexpr StrField DomainName(int n) { return {DomainsBase + size_t(n - 1) * kDomainSize + 1, 40}; }
+constexpr size_t kDomainSize = dom::kSize;
+constexpr size_t Domain(int n) {
+  return DomainsBase + size_t(n - 1) * kDomainSize;
+}  // n 1-20
+constexpr ByteField DomainZone(int n) {
+  return {Domain(n) + dom::Zone.offset};
+}
+constexpr StrField DomainName(int n) {
+  return {Domain(n) + dom::Name.offset, dom::Name.max};
+}
 constexpr ByteField UseDomains{3973};
 constexpr StrField QuoteHeader{3974, 80};
 constexpr ByteField TranslateNumbers{4055};
@@ -129,6 +166,12 @@ class GlobalParams : public ByteRecord<gp::kSize> {
   void SetMainAddress(const Address4D& a) { SetAddress(gp::MainAddress, a); }
   Address4D Aka(int n) const { return GetAddress(gp::Aka(n)); }
   void SetAka(int n, const Address4D& a) { SetAddress(gp::Aka(n), a); }
+  DomainEntry Domain(int n) const { return {Get(gp::DomainZone(n)), Get(gp::DomainName(n))}; }
+  // The name is cut to 40 characters; the bytes after it keep theirs.
+  void SetDomain(int n, const DomainEntry& d) {
+    Set(gp::DomainZone(n), d.zone);
+    Set(gp::DomainName(n), d.name);
+  }
 };
 
 // Fills the record with the values of a new TAVEL.PRM; bytes it does not list
@@ -156,7 +199,12 @@ constexpr size_t kSize = 361;
 // Area kinds.
 enum AreaKind : uint8_t { kKindLocal = 1, kKindEcho = 2, kKindNet = 3, kKindPassthru = 4 };
 // Default attribute bits.
-enum AttributeBit : uint8_t { kAttrPrivate = 1, kAttrCrash = 2, kAttrFileAttach = 16, kAttrKillSent = 128 };
+enum AttributeBit : uint8_t {
+  kAttrPrivate = 1,
+  kAttrCrash = 2,
+  kAttrFileAttach = 16,
+  kAttrKillSent = 128
+};
 
 class AreaRec : public ByteRecord<ar::kSize> {};
 
@@ -171,9 +219,9 @@ class AreaTable {
   static constexpr int kMaxAreas = 200;
   int Count() const { return count_; }
   bool Full() const { return count_ >= kMaxAreas; }
-  // Area k, 1 <= k <= Count().
-  AreaRec& operator[](int k) { return *slots_.at(size_t(k - 1)); }
-  const AreaRec& operator[](int k) const { return *slots_.at(size_t(k - 1)); }
+  // Area k, 1 <= k <= Count(); any other k throws std::out_of_range.
+  AreaRec& operator[](int k) { return *slots_[Index(k)]; }
+  const AreaRec& operator[](int k) const { return *slots_[Index(k)]; }
   // Inserts a copy of `rec` as area k (1 <= k <= Count() + 1); the areas from
   // k on move up by one. False when the table is full.
   bool Insert(int k, const AreaRec& rec);
@@ -183,42 +231,57 @@ class AreaTable {
   void Clear();
 
  private:
+  size_t Index(int k) const;
   std::array<std::unique_ptr<AreaRec>, kMaxAreas> slots_{};
   int count_ = 0;
 };
 
-static_assert(gp::SysOp.offset == gp::ReservedText.offset + gp::ReservedText.size());
-static_assert(gp::MainAddress == gp::SysOp.offset + gp::SysOp.size());
-static_assert(gp::OriginsBase == gp::MainAddress + kAddressSize);
-static_assert(gp::QbbsPath.offset == gp::Origin(10).offset + 81);
-static_assert(gp::UserList_1.offset == gp::QbbsPath.offset + 81);
-static_assert(gp::UserList_2.offset == gp::UserList_1.offset + 81);
-static_assert(gp::TossLog.offset == gp::UserList_2.offset + 81);
-static_assert(gp::EchoFile.offset == gp::TossLog.offset + 81);
-static_assert(gp::SwapEnabled.offset == gp::EchoFile.offset + 81);
-static_assert(gp::MacrosBase == gp::ScanArea.offset + 1);
-static_assert(gp::ShellsBase == gp::Macro(10).offset + 81);
-static_assert(gp::Swap.offset == gp::Shell(10).offset + 81);
-static_assert(gp::NodelPath.offset == gp::Swap.offset + 81);
-static_assert(gp::AkasBase == gp::NodelPath.offset + 81);
-static_assert(gp::DomainsBase == gp::Aka(10) + kAddressSize);
-static_assert(gp::UseDomains.offset == gp::DomainZone(20).offset + gp::kDomainSize);
-static_assert(gp::QuoteHeader.offset == gp::UseDomains.offset + 1);
-static_assert(gp::TranslateNumbers.offset == gp::QuoteHeader.offset + 81);
-static_assert(gp::ReservedBlock == gp::CapitalizeNames.offset + 1);
-static_assert(gp::ReservedBlock + gp::kReservedBlockSize == gp::kSize);
+// Every field at its offset in the files, with its size.
+static_assert(addr::Zone == 0 && addr::Net == 1 && addr::Node == 3 && addr::Point == 5);
+static_assert(sizeof(Address4D::net) == 2 && addr::Point + 2 == addr::kSize);
+static_assert(dom::Zone.offset == 0 && dom::Name.offset == 1 && dom::Name.max == 40);
+static_assert(dom::Name.offset + dom::Name.size() == dom::kSize);
+
+static_assert(gp::FormatVersion.offset == 0 && gp::FormatRevision.offset == 1);
+static_assert(gp::ReservedText.offset == 2 && gp::ReservedText.max == 16);
+static_assert(gp::SysOp.offset == 19 && gp::SysOp.max == 35);
+static_assert(gp::MainAddress == 55);
+static_assert(gp::Origin(1).offset == 62 && gp::Origin(10).offset == 791 &&
+              gp::Origin(1).max == 80);
+static_assert(gp::QbbsPath.offset == 872 && gp::QbbsPath.max == 80);
+static_assert(gp::UserList_1.offset == 953 && gp::UserList_1.max == 80);
+static_assert(gp::UserList_2.offset == 1034 && gp::UserList_2.max == 80);
+static_assert(gp::TossLog.offset == 1115 && gp::TossLog.max == 80);
+static_assert(gp::EchoFile.offset == 1196 && gp::EchoFile.max == 80);
+static_assert(gp::SwapEnabled.offset == 1277 && gp::SwapToEms.offset == 1278);
+static_assert(gp::NoSound.offset == 1279 && gp::ScanArea.offset == 1280);
+static_assert(gp::Macro(1).offset == 1281 && gp::Macro(10).offset == 2010 &&
+              gp::Macro(1).max == 80);
+static_assert(gp::Shell(1).offset == 2091 && gp::Shell(10).offset == 2820 &&
+              gp::Shell(1).max == 80);
+static_assert(gp::Swap.offset == 2901 && gp::Swap.max == 80);
+static_assert(gp::NodelPath.offset == 2982 && gp::NodelPath.max == 80);
+static_assert(gp::Aka(1) == 3063 && gp::Aka(10) == 3126);
+static_assert(gp::Domain(1) == 3133 && gp::Domain(20) == 3931);
+static_assert(gp::DomainZone(20).offset == 3931 && gp::DomainName(20).offset == 3932);
+static_assert(gp::UseDomains.offset == 3973);
+static_assert(gp::QuoteHeader.offset == 3974 && gp::QuoteHeader.max == 80);
+static_assert(gp::TranslateNumbers.offset == 4055 && gp::PutTearLine.offset == 4056);
+static_assert(gp::PutPidLine.offset == 4057 && gp::CapitalizeNames.offset == 4058);
+static_assert(gp::ReservedBlock == 4059 && gp::kReservedBlockSize == 3842);
+static_assert(gp::ReservedBlock + gp::kReservedBlockSize == gp::kSize && gp::kSize == 7901);
 static_assert(sizeof(GlobalParams) == gp::kSize);
 
-static_assert(ar::Path.offset == ar::Title.offset + ar::Title.size());
-static_assert(ar::Kind.offset == ar::Path.offset + ar::Path.size());
-static_assert(ar::Tag.offset == ar::OriginNumber.offset + 1);
-static_assert(ar::DefaultAttributes.offset == ar::Tag.offset + ar::Tag.size());
-static_assert(ar::ReservedText1.offset == ar::DefaultAttributes.offset + 1);
-static_assert(ar::ReservedText2.offset == ar::ReservedText1.offset + 61);
-static_assert(ar::ReservedText3.offset == ar::ReservedText2.offset + 61);
-static_assert(ar::ReservedBytes == ar::ReservedText3.offset + 61);
-static_assert(ar::AkaNumber.offset == ar::ReservedBytes + 4);
-static_assert(ar::ReservedTail + 7 == ar::kSize);
+static_assert(ar::Title.offset == 0 && ar::Title.max == 40);
+static_assert(ar::Path.offset == 41 && ar::Path.max == 80);
+static_assert(ar::Kind.offset == 122 && ar::OriginNumber.offset == 123);
+static_assert(ar::Tag.offset == 124 && ar::Tag.max == 40);
+static_assert(ar::DefaultAttributes.offset == 165);
+static_assert(ar::ReservedText1.offset == 166 && ar::ReservedText1.max == 60);
+static_assert(ar::ReservedText2.offset == 227 && ar::ReservedText2.max == 60);
+static_assert(ar::ReservedText3.offset == 288 && ar::ReservedText3.max == 60);
+static_assert(ar::ReservedBytes == 349 && ar::AkaNumber.offset == 353);
+static_assert(ar::ReservedTail == 354 && ar::ReservedTail + 7 == ar::kSize && ar::kSize == 361);
 static_assert(sizeof(AreaRec) == ar::kSize);
 
 }  // namespace tavel

@@ -81,7 +81,9 @@ void DrawFrame(int x1, int y1, int x2, int y2, int background, int foreground) {
   WholeScreen();
 }
 
-void CursorOff() { SetCursorType(0x20, 0); }
+void CursorOff() {
+  SetCursorType(0x20, 0);
+}
 
 void CursorOn() {
   if (MonoDisplay())
@@ -119,7 +121,9 @@ std::string Beep(uint8_t silent) {
   return {};
 }
 
-void ConsoleBell() { WriteChar(7); }
+void ConsoleBell() {
+  WriteChar(7);
+}
 
 int GetKey() {
   for (;;) {
@@ -142,18 +146,30 @@ void WaitKeyOrTimeout(int ms) {
 Colours MenuTitleColours() {
   return MonoDisplay() ? Colours{kBlack, kLightGrey} : Colours{kBlue, kLightGrey};
 }
-uint8_t MenuFrameColour() { return MonoDisplay() ? kWhite : kLightCyan; }
-uint8_t ListFrameColour() { return MonoDisplay() ? kWhite : kLightBlue; }
+uint8_t MenuFrameColour() {
+  return MonoDisplay() ? kWhite : kLightCyan;
+}
+uint8_t ListFrameColour() {
+  return MonoDisplay() ? kWhite : kLightBlue;
+}
 Colours WindowTitleColours() {
   return MonoDisplay() ? Colours{kBlack, kLightGrey} : Colours{kYellow, kBlue};
 }
 Colours PickTitleColours() {
   return MonoDisplay() ? Colours{kBlack, kLightGrey} : Colours{kYellow, kRed};
 }
-Colours ItemColours() { return {kLightGrey, kBlack}; }
-Colours HighlightColours() { return MenuTitleColours(); }
-Colours HelpLineColours() { return {kLightGrey, kBlack}; }
-Colours FieldColours() { return MonoDisplay() ? Colours{kYellow, kBlack} : Colours{kYellow, kRed}; }
+Colours ItemColours() {
+  return {kLightGrey, kBlack};
+}
+Colours HighlightColours() {
+  return MenuTitleColours();
+}
+Colours HelpLineColours() {
+  return {kLightGrey, kBlack};
+}
+Colours FieldColours() {
+  return MonoDisplay() ? Colours{kYellow, kBlack} : Colours{kYellow, kRed};
+}
 
 void WriteBarLine(int x, int y, std::string_view text, bool highlighted) {
   Use(highlighted ? HighlightColours() : ItemColours());
@@ -184,8 +200,7 @@ void FrameTitle(int column, int row, std::string_view text, Colours colours) {
   Write(text);
 }
 
-void ErrorBox(int slot, int message_column, std::string_view message, Alert alert,
-              uint8_t silent) {
+void ErrorBox(int slot, int message_column, std::string_view message, Alert alert, uint8_t silent) {
   CopyScreen(0, slot);
   DrawFrame(15, 10, 65, 14, kRed, kLightCyan);
   Window(16, 11, 64, 13);
@@ -199,8 +214,10 @@ void ErrorBox(int slot, int message_column, std::string_view message, Alert aler
   TextColor(kYellow);
   GotoXY(13, 3);
   Write("Press any key to continue: ");
-  WholeScreen();
+  // The wait keeps the box's window, so a visible cursor (the shell's) stands
+  // after the prompt.
   GetKey();
+  WholeScreen();
   CopyScreen(slot, 0);
 }
 

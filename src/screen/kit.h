@@ -16,7 +16,9 @@ namespace tavel {
 // 7 (monochrome) when NO_COLOR is set to a non-empty value or the display has
 // no colours; 3 (colour text) otherwise. Asked afresh by every caller.
 uint8_t VideoMode();
-inline bool MonoDisplay() { return VideoMode() == 7; }
+inline bool MonoDisplay() {
+  return VideoMode() == 7;
+}
 
 // ---- Screen slots ---------------------------------------------------------
 
@@ -33,13 +35,13 @@ void DrawFrame(int x1, int y1, int x2, int y2, int background, int foreground);
 // ---- Cursor ------------------------------------------------------------------
 
 void CursorOff();
-void CursorOn();                  // the normal underline cursor
-void CursorShape(bool insert);    // insert (lower half) or normal; always visible
+void CursorOn();                // the normal underline cursor
+void CursorShape(bool insert);  // insert (lower half) or normal; always visible
 
 // ---- Strings -----------------------------------------------------------------
 
-void TrimLeft(std::string& text);             // removes leading blanks (code 32 only)
-std::string UpperCaseStr(std::string text);   // a-z to A-Z, nothing else
+void TrimLeft(std::string& text);            // removes leading blanks (code 32 only)
+std::string UpperCaseStr(std::string text);  // a-z to A-Z, nothing else
 
 // ---- Sound -------------------------------------------------------------------
 
@@ -74,7 +76,9 @@ enum Key : int {
   kKeyIns = kExtended + 82,
   kKeyDel = kExtended + 83,
 };
-inline bool IsExtended(int key) { return key >= kExtended; }
+inline bool IsExtended(int key) {
+  return key >= kExtended;
+}
 
 // Waits for the next key and returns it. A 0 with no scan code waiting is
 // ignored and the wait goes on.
@@ -91,7 +95,9 @@ struct Colours {
   uint8_t fg;
   uint8_t bg;
 };
-inline void Use(Colours c) { SetColours(c.fg, c.bg); }
+inline void Use(Colours c) {
+  SetColours(c.fg, c.bg);
+}
 
 // The shared colour table; each asks VideoMode.
 Colours MenuTitleColours();    // title of the open menu on the menu bar
@@ -102,7 +108,7 @@ Colours PickTitleColours();    // title over a pick window's frame
 Colours ItemColours();         // items and list lines
 Colours HighlightColours();    // the current item
 Colours HelpLineColours();
-Colours FieldColours();        // the field being edited
+Colours FieldColours();  // the field being edited
 
 // ---- Window pieces ---------------------------------------------------------
 
@@ -122,9 +128,9 @@ enum class Alert { kBeep, kBell };
 // The error box: saves the screen into `slot`, frames columns 15-65, rows
 // 10-14 in the error colours, writes `message` on row 11 from screen column
 // `message_column` after the alert, "Press any key to continue: " on row 13,
-// waits for one key (an extended key is taken whole), and restores the screen.
-void ErrorBox(int slot, int message_column, std::string_view message, Alert alert,
-              uint8_t silent);
+// waits for one key (an extended key is taken whole) with the cursor after the
+// prompt, and restores the screen with the window the whole screen.
+void ErrorBox(int slot, int message_column, std::string_view message, Alert alert, uint8_t silent);
 
 // Pads or cuts `text` to exactly `width` characters.
 std::string Fit(std::string_view text, size_t width);

@@ -9,6 +9,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tavel {
@@ -255,6 +256,29 @@ TEST(Address, TextForm) {
   }
 }
 
+TEST(Domain, EntryBytesAndEmptiness) {
+  GlobalParams p;
+  p.bytes.fill('n');
+  // Zone 0 is an empty entry, whatever its name holds.
+  p.bytes[gp::Domain(3)] = 0;
+  p.bytes[gp::Domain(3) + 1] = 5;
+  EXPECT_TRUE(p.Domain(3).Empty());
+  EXPECT_EQ(p.Domain(3).name, "nnnnn");
+  // Entry 20 is the last 42 bytes before UseDomains; a long name is cut at
+  // 40 and the entry's neighbours keep their bytes.
+  const GlobalParams before = p;
+  p.SetDomain(20, {2, std::string(50, 'f')});
+  EXPECT_FALSE(p.Domain(20).Empty());
+  EXPECT_EQ(p.Domain(20), (DomainEntry{2, std::string(40, 'f')}));
+  EXPECT_EQ(p.bytes[3931], 2);
+  EXPECT_EQ(p.bytes[3932], 40);
+  for (size_t i = 0; i < gp::kSize; ++i) {
+    if (i < 3931 || i >= 3973) {
+      ASSERT_EQ(p.bytes[i], before.bytes[i]) << i;
+    }
+  }
+}
+
 AreaRec Named(const std::string& title) {
   AreaRec a;
   a.Set(ar::Title, title);
@@ -283,6 +307,10 @@ TEST(AreaTable, InsertRemoveAndLimit) {
   EXPECT_THROW(t.Remove(2), std::out_of_range);
   EXPECT_THROW(t.Insert(3, c), std::out_of_range);
   EXPECT_THROW(t.Insert(0, c), std::out_of_range);
+  // Only the slots in use hold an area.
+  EXPECT_THROW(t[0], std::out_of_range);
+  EXPECT_THROW(t[2], std::out_of_range);
+  EXPECT_THROW(std::as_const(t)[200], std::out_of_range);
 
   while (t.Count() < AreaTable::kMaxAreas) ASSERT_TRUE(t.Append(Named("x")));
   EXPECT_TRUE(t.Full());

@@ -1,11 +1,13 @@
 // File / Dos shell in a real terminal: the interpreter gets the terminal, and
 // the menu comes back exactly as it was when the interpreter ends.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,19 +62,26 @@ std::string CursorFlag(TmuxSession& tv) {
   return flag;
 }
 
-TEST_F(ShellE2e, InterpreterRunsAndFileMenuComesBack) {
-  TmuxSession tv(TAVEL_BINARY, dir.string(), {{"COMSPEC", "/bin/sh"}});
+// Past the title window to the File menu's Dos shell item; the settled screen
+// (text and colours) is kept in `before`.
+void OpenDosShellItem(TmuxSession& tv, std::string& before) {
   ASSERT_TRUE(tv.WaitFor("Velmor SetUp")) << tv.ScreenText();
   tv.Keys("Space");  // ends the title window
   ASSERT_TRUE(tv.WaitFor(" Display program information")) << tv.ScreenText();
   tv.Keys("Down");
   tv.Keys("Down");
   ASSERT_TRUE(tv.WaitFor(" Shell to operative system")) << tv.ScreenText();
-  // Let the screen settle, then keep it (text and colours) for the comparison.
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  const std::string before = tv.ScreenWithEscapes();
-  const std::string before_text = tv.ScreenText();
+  before = tv.ScreenWithEscapes();
   EXPECT_EQ(CursorFlag(tv), "0");  // the menu hides the cursor
+}
+
+TEST_F(ShellE2e, InterpreterRunsAndFileMenuComesBack) {
+  TmuxSession tv(TAVEL_BINARY, dir.string(), {{"COMSPEC", "/bin/sh"}});
+  std::string before;
+  OpenDosShellItem(tv, before);
+  if (HasFatalFailure()) return;
+  const std::string before_text = tv.ScreenText();
 
   tv.Keys("Enter");
   EXPECT_TRUE(tv.WaitFor("Type 'EXIT' to return to TavelSetUp.")) << tv.ScreenText();
@@ -106,6 +115,70 @@ TEST_F(ShellE2e, InterpreterRunsAndFileMenuComesBack) {
   // program ends at once.
   tv.Keys("Escape");
   EXPECT_EQ(tv.WaitExit(), 0) << tv.ScreenText();
+}
+
+// The interpreter is started directly, with no arguments, every signal
+// unblocked and the job-control and terminating signals at their defaults
+// (the program itself ignores some while it waits).
+TEST_F(ShellE2e, InterpreterGetsNoArgumentsAndDefaultSignals) {
+  const fs::path probe = dir / "probe";
+  const fs::path report = dir / "report";
+  {
+    std::ofstream f(probe);
+    f << "#!/bin/sh\necho \"args $#\" > " << report.string() << "\n"
+      << "grep -E '^(SigBlk|SigIgn):' /proc/$$/status >> " << report.string() << "\n";
+  }
+  fs::permissions(probe, fs::perms::owner_all);
+  TmuxSession tv(TAVEL_BINARY, dir.string(), {{"COMSPEC", probe.string()}});
+  std::string before;
+  OpenDosShellItem(tv, before);
+  if (HasFatalFailure()) return;
+  tv.Keys("Enter");
+  EXPECT_TRUE(WaitUntil([&] { return fs::exists(report) && fs::file_size(report) > 0; }));
+  EXPECT_TRUE(WaitUntil([&] { return tv.ScreenWithEscapes() == before; })) << tv.ScreenText();
+  EXPECT_EQ(CursorFlag(tv), "0");
+
+  std::ifstream in(report);
+  std::string line, args;
+  unsigned long long blocked = ~0ull, ignored = ~0ull;
+  while (std::getline(in, line)) {
+    if (line.rfind("args ", 0) == 0) args = line.substr(5);
+    if (line.rfind("SigBlk:", 0) == 0) blocked = std::stoull(line.substr(7), nullptr, 16);
+    if (line.rfind("SigIgn:", 0) == 0) ignored = std::stoull(line.substr(7), nullptr, 16);
+  }
+  EXPECT_EQ(args, "0");
+  EXPECT_EQ(blocked, 0u);
+  for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGCONT, SIGTSTP, SIGTTIN, SIGTTOU, SIGWINCH})
+    EXPECT_EQ(ignored & (1ull << (sig - 1)), 0u) << "signal " << sig << " ignored";
+
+  tv.Keys("Escape");
+  EXPECT_EQ(tv.WaitExit(), 0) << tv.ScreenText();
+}
+
+// Without an interpreter to run the call comes back at once to the menu as it
+// was, which goes on working.
+TEST_F(ShellE2e, NoRunnableInterpreterReturnsAtOnce) {
+  const fs::path plain = dir / "plain.txt";
+  std::ofstream(plain) << "not a program\n";
+  const std::map<std::string, std::string> envs[] = {{},
+                                                     {{"COMSPEC", ""}},
+                                                     {{"COMSPEC", (dir / "missing").string()}},
+                                                     {{"COMSPEC", plain.string()}}};
+  for (const auto& env : envs) {
+    SCOPED_TRACE(env.empty() ? "unset" : "COMSPEC=" + env.begin()->second);
+    TmuxSession tv(TAVEL_BINARY, dir.string(), env);
+    std::string before;
+    OpenDosShellItem(tv, before);
+    if (HasFatalFailure()) return;
+    tv.Keys("Enter");
+    EXPECT_TRUE(WaitUntil([&] { return tv.ScreenWithEscapes() == before; }, 2000))
+        << tv.ScreenText();
+    EXPECT_EQ(CursorFlag(tv), "0");
+    tv.Keys("Up");
+    EXPECT_TRUE(tv.WaitFor(" Export configuration to a text file")) << tv.ScreenText();
+    tv.Keys("Escape");
+    EXPECT_EQ(tv.WaitExit(), 0) << tv.ScreenText();
+  }
 }
 
 }  // namespace

@@ -113,6 +113,7 @@ TEST_F(Kit, CursorShapesPerDisplay) {
       host.SetEnv("NO_COLOR", d.no_color);
     else
       host.UnsetEnv("NO_COLOR");
+    EXPECT_EQ(VideoMode(), d.normal_start == 12 ? 7 : 3);
     EXPECT_EQ(MonoDisplay(), d.normal_start == 12);
 
     CursorShape(true);
@@ -228,6 +229,35 @@ TEST_F(Kit, ErrorBoxWaitsForOneKeyAndRestores) {
   ErrorBox(3, 20, "ERROR: again", Alert::kBell, 0);
   EXPECT_EQ(host.bells, 1);
   EXPECT_EQ(host.Beeps(), 1);
+}
+
+TEST_F(Kit, SharedColourTablePerDisplay) {
+  struct Element {
+    const char* what;
+    Colours (*colours)();
+    Colours mono, colour;
+  };
+  const Element elements[] = {
+      {"menu title", MenuTitleColours, {kBlack, kLightGrey}, {kBlue, kLightGrey}},
+      {"window title", WindowTitleColours, {kBlack, kLightGrey}, {kYellow, kBlue}},
+      {"pick title", PickTitleColours, {kBlack, kLightGrey}, {kYellow, kRed}},
+      {"items", ItemColours, {kLightGrey, kBlack}, {kLightGrey, kBlack}},
+      {"highlight", HighlightColours, {kBlack, kLightGrey}, {kBlue, kLightGrey}},
+      {"help line", HelpLineColours, {kLightGrey, kBlack}, {kLightGrey, kBlack}},
+      {"field", FieldColours, {kYellow, kBlack}, {kYellow, kRed}},
+  };
+  for (bool mono : {true, false}) {
+    host.SetColours(!mono);
+    for (const Element& e : elements) {
+      SCOPED_TRACE(std::string(e.what) + (mono ? " mono" : " colour"));
+      const Colours got = e.colours();
+      const Colours want = mono ? e.mono : e.colour;
+      EXPECT_EQ(got.fg, want.fg);
+      EXPECT_EQ(got.bg, want.bg);
+    }
+    EXPECT_EQ(MenuFrameColour(), mono ? kWhite : kLightCyan);
+    EXPECT_EQ(ListFrameColour(), mono ? kWhite : kLightBlue);
+  }
 }
 
 TEST_F(Kit, BarLinesReachTheWindowEdge) {

@@ -69,21 +69,34 @@ TEST_F(ShellTest, MemoryThresholdDecidesBetweenRunAndErrorBox) {
 }
 
 TEST_F(ShellTest, ErrorBoxShowsMessageWithBellAndVisibleCursor) {
-  host.SetFreeMemory(kShellMemoryNeeded - 1);
-  Params.Set(gp::NoSound, 1);                     // does not silence the console bell
-  EXPECT_FALSE(Run([] { DosShell(kMessage); }));  // waits in the box
-  EXPECT_EQ(host.bells, 1);
-  EXPECT_EQ(host.Beeps(), 0);
-  EXPECT_EQ(CharAt(15, 10), 218);
-  EXPECT_EQ(CharAt(65, 14), 217);
-  EXPECT_EQ(AttrAt(15, 10), Attr(kLightCyan, kRed));
-  const std::string error = "ERROR: Insufficient memory to shell!";
-  EXPECT_EQ(TextAt(23, 11, int(error.size())), error);
-  EXPECT_EQ(AttrAt(23, 11), Attr(kWhite, kRed));
-  EXPECT_EQ(TextAt(28, 13, 27), "Press any key to continue: ");
-  EXPECT_EQ(AttrAt(28, 13), Attr(kYellow, kRed));
-  EXPECT_FALSE(host.cursor.Hidden());
-  EXPECT_TRUE(host.programs_run.empty());
+  // The same colours on both displays; the cursor is the display's normal one.
+  for (bool mono : {false, true}) {
+    SCOPED_TRACE(mono ? "mono" : "colour");
+    NextCase();
+    host.SetColours(!mono);
+    host.SetFreeMemory(kShellMemoryNeeded - 1);
+    Params.Set(gp::NoSound, 1);                     // does not silence the console bell
+    EXPECT_FALSE(Run([] { DosShell(kMessage); }));  // waits in the box
+    EXPECT_EQ(host.bells, 1);
+    EXPECT_EQ(host.Beeps(), 0);
+    EXPECT_EQ(TextAt(15, 10, 51), "\xDA" + std::string(49, '\xC4') + "\xBF");
+    EXPECT_EQ(TextAt(15, 14, 51), "\xC0" + std::string(49, '\xC4') + "\xD9");
+    EXPECT_EQ(AttrAt(15, 10), Attr(kLightCyan, kRed));
+    EXPECT_EQ(AttrAt(65, 12), Attr(kLightCyan, kRed));
+    const std::string error = "ERROR: Insufficient memory to shell!";
+    EXPECT_EQ(TextAt(16, 11, 49), std::string(7, ' ') + error + std::string(6, ' '));
+    EXPECT_EQ(AttrAt(23, 11), Attr(kWhite, kRed));
+    EXPECT_EQ(TextAt(16, 13, 49),
+              std::string(12, ' ') + "Press any key to continue: " + std::string(10, ' '));
+    EXPECT_EQ(AttrAt(28, 13), Attr(kYellow, kRed));
+    EXPECT_EQ(Bg(16, 12), kRed);
+    EXPECT_FALSE(host.cursor.Hidden());
+    EXPECT_EQ(host.cursor.start, mono ? 12 : 6);
+    // The cursor waits after the prompt.
+    EXPECT_EQ(host.cursor_col, 55);
+    EXPECT_EQ(host.cursor_row, 13);
+    EXPECT_TRUE(host.programs_run.empty());
+  }
 }
 
 TEST_F(ShellTest, AnyKeyClosesErrorBox) {
@@ -138,6 +151,7 @@ TEST_F(ShellTest, InterpreterStartsBelowMessageAndScreenComesBack) {
 
     EXPECT_EQ(host.bells, 0);
     ExpectScreenAsBefore();
+    EXPECT_EQ(TextAttr(), Attr(kWhite, kBlack));  // callers set their own colours
   }
 }
 
