@@ -274,7 +274,11 @@ TEST_F(ImportsTest, ThePromptNamesTheFileAndEscChangesNothing) {
   AddAreas(1);
   ASSERT_FALSE(Run([] { ImportFolderFd(1); }));
   EXPECT_NE(RowText(12).find("Please enter correct FOLDER.FD path & filename:"), std::string::npos);
-  EXPECT_EQ(TextAt(4, 13, 9), "FOLDER.FD");
+  EXPECT_EQ(TextAt(4, 13, 10), "FOLDER.FD\xB0");
+  ASSERT_FALSE(Run([] { ImportMessagesRa(1); }));
+  EXPECT_NE(RowText(12).find("Please enter correct MESSAGES.RA path & filename:"),
+            std::string::npos);
+  EXPECT_EQ(TextAt(4, 13, 12), "MESSAGES.RA\xB0");
 
   host.Keys("{Wait 1}{Esc}");
   bool read = true;

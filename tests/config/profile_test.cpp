@@ -203,6 +203,13 @@ TEST_F(ProfileTest, WritesGoldenProfiles) {
   }
 }
 
+TEST_F(ProfileTest, AsksForTheFileFromAnEmptyText) {
+  NewConfiguration();
+  EXPECT_FALSE(Run([] { ExportProfile(); }));
+  EXPECT_EQ(TextAt(4, 12, 20), " File to export to: ");
+  EXPECT_EQ(TextAt(4, 13, 70), std::string(70, char(176)));  // an empty field
+}
+
 TEST_F(ProfileTest, NoNameWritesNothing) {
   NewConfiguration();
   const std::string name = (dir / "out.txt").string();
