@@ -249,6 +249,24 @@ TEST_F(DirectoriesTest, AKeyClosesTheWarningAndIsSwallowed) {
   EXPECT_EQ(Highlighted(), 5);
 }
 
+// Each entry edits its own field of the record and nothing else.
+TEST_F(DirectoriesTest, EachEntryStoresItsOwnField) {
+  const StrField fields[] = {gp::QbbsPath, gp::UserList_1, gp::UserList_2, gp::NodelPath,
+                             gp::Swap,     gp::TossLog,    gp::EchoFile};
+  for (int k = 1; k <= 7; ++k) {
+    SCOPED_TRACE(k);
+    ResetState();
+    DefaultParams(Params);
+    GlobalParams expected = Params;
+    expected.Set(fields[k - 1], "C:\\QBBS");
+    EXPECT_FALSE(
+        Open("{Down " + std::to_string(k - 1) + "}{Enter}{Wait 1}c:\\qbbs{Enter}{Wait 1}"));
+    EXPECT_TRUE(Params == expected);
+    EXPECT_TRUE(ConfigChanged);
+    EXPECT_EQ(TextAt(13, 8 + k, 8), "C:\\QBBS ");
+  }
+}
+
 TEST_F(DirectoriesTest, LongStoredValueStopsAtTheFrame) {
   const std::string value(80, 'V');
   Params.Set(gp::UserList_2, value);
