@@ -125,6 +125,7 @@ bool ScriptedHost::KeyWaiting() {
 }
 
 bool ScriptedHost::WaitKey(int timeout_ms) {
+  if (queue_.empty() && on_wait) on_wait();
   if (timeout_ms < 0) {
     // Script pauses pass; an empty script ends the run.
     while (!queue_.empty() && queue_.front().wait_ms > 0) {

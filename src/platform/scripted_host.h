@@ -43,6 +43,10 @@ class ScriptedHost : public Host {
   void SetFreeMemory(uint32_t bytes) { free_memory_ = bytes; }
   // Called instead of running a program; its result is RunProgram's.
   std::function<bool(const std::string&)> on_run;
+  // Called when the program waits for a key (WaitKey) and the script is
+  // empty: a test can inspect the state the last key left and append the
+  // next keys. Appending none ends the run as an exhausted script does.
+  std::function<void()> on_wait;
 
   // What happened.
   struct ToneEvent {
