@@ -5,6 +5,7 @@
 #include "config/state.h"
 #include "screen/editors.h"
 #include "screen/kit.h"
+#include "settings/addresses.h"
 
 namespace tavel {
 namespace {
@@ -12,26 +13,11 @@ namespace {
 constexpr int kLines = 10;
 constexpr int kTextColumn = 5;
 constexpr int kEditLength = 74;
-// A stored text may be longer than its line: it is shown up to column 79, so
-// the frame on column 80 and the next line stay intact.
-constexpr size_t kShownLength = 75;
-constexpr size_t kLineWidth = 78;  // columns 2-79
 
-std::string LineText(const NumberedList& list, int n) {
-  return RightAlign(n, 2) + " " + Params.Get(list.field(n)).substr(0, kShownLength);
-}
-
-// Line n with the rest of its row cleared to column 79. A line that fills
-// the row leaves the cursor on the next row, which must not be cleared.
+// The number and the text; a stored text longer than its line is cut at
+// column 79, so the frame on column 80 and the next line stay intact.
 void DrawLine(const NumberedList& list, int n, bool highlighted) {
-  const std::string text = LineText(list, n);
-  if (text.size() < kLineWidth) {
-    WriteBarLine(2, 1 + n, text, highlighted);
-    return;
-  }
-  Use(highlighted ? HighlightColours() : ItemColours());
-  GotoXY(2, 1 + n);
-  Write(text);
+  WriteListLine(2, 1 + n, RightAlign(n, 2) + " " + Params.Get(list.field(n)), highlighted);
 }
 
 void DrawLines(const NumberedList& list, int current) {
