@@ -171,6 +171,24 @@ TEST_F(EditorTest, LineKeys) {
   }
 }
 
+// A refused key rings the console bell, which the NoSound switch does not
+// silence; it never sounds the tone.
+TEST_F(EditorTest, NoSoundLeavesTheBellOfAFullField) {
+  for (bool line : {false, true}) {
+    SCOPED_TRACE(line ? "line" : "field");
+    host = ScriptedHost();
+    SetHost(&host);
+    Params.Set(gp::NoSound, 1);
+    const std::string full = line ? std::string(70, 'f') : "ABC";
+    Outcome o = line ? Line(full, "{Home}{Ins}x{End}{Ins}y{Enter}")
+                     : Field(12, 7, 3, full, false, "{Home}{Ins}x{End}{Ins}y{Enter}");
+    ASSERT_TRUE(o.returned);
+    EXPECT_EQ(o.value, full);
+    EXPECT_EQ(o.bells, 2);
+    EXPECT_EQ(host.Beeps(), 0);
+  }
+}
+
 TEST_F(EditorTest, FieldShowsValueFillAndColours) {
   for (bool mono : {false, true}) {
     SCOPED_TRACE(mono ? "mono" : "colour");
