@@ -523,6 +523,10 @@ TEST_F(ProgramTest, FileErrorsLeaveTheProgram) {
   Files(tavel);
   EXPECT_THROW(RunKeys("{Esc}"), dos::IoError);
   EXPECT_EQ(ReadFile(cwd / "TAVEL.PRM"), tavel);
+  // The files are loaded after the title window: it was the last screen shown.
+  LiveScreen() = host.presented;
+  EXPECT_EQ(TextAt(30, 9, 12), "Velmor SetUp");
+  EXPECT_EQ(host.NowMs(), 2001u);
 
   Fresh();
   Files(TavelFile(), AreasFile(std::vector<std::string>(201, "Area")));
