@@ -95,18 +95,26 @@ std::string FieldText(const AreaRec& a, int field) {
   }
 }
 
+// One row of the form from column x, the rest of the row cleared.
+void FormLine(int x, int y, std::string_view text, bool highlighted) {
+  Use(highlighted ? HighlightColours() : ItemColours());
+  GotoXY(x, y);
+  WriteStored(text);
+  ClrEol();
+}
+
 void DrawForm(const AreaRec& a, int number, int current) {
   Window(kLeft, kTop, kRight, kBottom);
-  WriteBarLine(3, Y(9), "Area      : " + std::to_string(number), false);
-  WriteBarLine(2, Y(Info(kTitle).row), FieldText(a, kTitle), false);
-  WriteBarLine(2, Y(Info(kPath).row), FieldText(a, kPath), false);
+  FormLine(3, Y(9), "Area      : " + std::to_string(number), false);
+  FormLine(2, Y(Info(kTitle).row), FieldText(a, kTitle), false);
+  FormLine(2, Y(Info(kPath).row), FieldText(a, kPath), false);
   // Kind and attributes share a row.
-  WriteBarLine(2, Y(Info(kKind).row), FieldText(a, kKind), false);
-  WriteBarLine(kAttributesColumn, Y(Info(kAttributes).row), FieldText(a, kAttributes), false);
-  WriteBarLine(2, Y(Info(kAka).row), FieldText(a, kAka), false);
+  FormLine(2, Y(Info(kKind).row), FieldText(a, kKind), false);
+  FormLine(kAttributesColumn, Y(Info(kAttributes).row), FieldText(a, kAttributes), false);
+  FormLine(2, Y(Info(kAka).row), FieldText(a, kAka), false);
   const bool echo = a.Get(ar::Kind) == kKindEcho;
   for (int field : {kOrigin, kTag})
-    WriteBarLine(2, Y(Info(field).row), echo ? FieldText(a, field) : std::string(), false);
+    FormLine(2, Y(Info(field).row), echo ? FieldText(a, field) : std::string(), false);
 
   if (current == kKind) {
     // The kind's bar stops at column 37 so the attributes keep their colours.
@@ -116,7 +124,7 @@ void DrawForm(const AreaRec& a, int number, int current) {
     Write(std::string(Info(kKind).label) + (word.empty() ? std::string() : Fit(word, 23)));
   } else {
     const int column = current == kAttributes ? kAttributesColumn : 2;
-    WriteBarLine(column, Y(Info(current).row), FieldText(a, current), true);
+    FormLine(column, Y(Info(current).row), FieldText(a, current), true);
   }
   HelpLine(Info(current).help);
 }

@@ -112,8 +112,9 @@ void Manager::Normalise() {
 
 void Manager::DrawEntry(int number, int list_row, bool highlighted) {
   if (number < 1 || number > Count()) return;
-  PutAt(kListColumn, list_row + 2, highlighted ? HighlightColours() : EntryColours(),
-        EntryText(number));
+  Use(highlighted ? HighlightColours() : EntryColours());
+  GotoXY(kListColumn, list_row + 2);
+  WriteStored(EntryText(number));
 }
 
 void Manager::DrawList() {

@@ -283,6 +283,25 @@ TEST_F(AreaEditorTest, AForeignOriginNumberShowsNoOriginAndSurvivesEsc) {
   EXPECT_TRUE(a == before);  // the picker gave 11 back, the tag was not rewritten
 }
 
+TEST_F(AreaEditorTest, ControlCodesInStoredTextsShowAsGlyphs) {
+  const std::string odd = "\x0D\x0A\x08\x07" + std::string(36, '\n');
+  Areas[2].Set(ar::Title, odd);
+  Areas[2].Set(ar::Tag, odd);
+  Params.Set(gp::Origin(1), std::string(64, '\n'));
+  for (uint8_t field : {1, 7, 6}) {  // highlighted in turn
+    SCOPED_TRACE(int(field));
+    MenuState.area_editor = field;
+    ASSERT_FALSE(Edit(2, ""));
+    EXPECT_EQ(TextAt(15, 11, 40), odd);
+    EXPECT_EQ(TextAt(15, 21, 40), odd);
+    EXPECT_EQ(TextAt(15, 19, 64), std::string(64, '\n'));
+    EXPECT_EQ(TextAt(2, 13, 13), " Path/Board: ");
+    EXPECT_EQ(TextAt(72, 8, 7), " Areas ");  // nothing scrolled
+    EXPECT_EQ(CharAt(1, 22), 192);
+    EXPECT_EQ(host.bells, 0);
+  }
+}
+
 TEST_F(AreaEditorTest, MonochromeColours) {
   host.SetColours(false);
   MenuState.area_editor = 3;

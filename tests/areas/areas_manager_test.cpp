@@ -310,5 +310,24 @@ TEST_F(AreasManagerTest, MonochromeColours) {
   EXPECT_EQ(Bg(23, 12), kLightGrey);
 }
 
+TEST_F(AreasManagerTest, ControlCodesInATitleShowAsGlyphsAndScrollNothing) {
+  // Another program's file may hold any bytes; the console would ring, move
+  // the cursor or scroll on 7, 8, 10 and 13.
+  AddAreas(18);
+  const std::string odd = "\x07\x08\x0A\x0D" + std::string(36, '\n');
+  Areas[18].Set(ar::Title, odd);
+  for (const char* keys : {"", "{End}"}) {  // in the normal and the bar colours
+    SCOPED_TRACE(keys);
+    ASSERT_FALSE(RunManager(keys));
+    EXPECT_EQ(TextAt(32, 20, 40), odd);
+    EXPECT_EQ(AttrAt(71, 20), *keys ? BarAttr() : Attr(kWhite, kBlack));
+    EXPECT_EQ(TextAt(4, 10, 19), "Ins   : Insert area");
+    EXPECT_EQ(TextAt(1, 25, 14), " Areas manager");
+    EXPECT_EQ(CharAt(26, 21), 192);
+    EXPECT_EQ(NumberOnRow(3), 1);
+    EXPECT_EQ(host.bells, 0);
+  }
+}
+
 }  // namespace
 }  // namespace tavel::test
