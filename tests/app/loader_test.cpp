@@ -437,6 +437,7 @@ TEST_F(LoaderTest, FailedAreasWriteLeavesBothFilesAsTheyWere) {
     ADD_FAILURE() << "written";
   } catch (const dos::IoError& e) {
     EXPECT_EQ(e.file, Rooted("@mail\\AREAS.PRM"));
+    EXPECT_EQ(e.code, dos::kPathNotFound);
   }
   EXPECT_EQ(ReadFile(cwd / "TAVEL.PRM"), old);
   size_t files = 0;

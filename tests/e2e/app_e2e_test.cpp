@@ -203,5 +203,39 @@ TEST_F(AppE2e, TooManyAreasEndsWithAMessageAndWritesNothing) {
   EXPECT_EQ(FilesIn(run), 2u);
 }
 
+// AREAS.PRM cannot be written at the save: the program ends with the error's
+// number and TAVEL.PRM is put back as it was, so the pair still matches.
+TEST_F(AppE2e, FailedSaveEndsWithItsErrorAndKeepsTavelFile) {
+  GlobalParams params;
+  DefaultParams(params);
+  params.Set(gp::FormatVersion, 19);
+  const Bytes tavel = RecordBytes(params);
+  AreaRec area;
+  DefaultArea(area, "");
+  WriteFile(run / "TAVEL.PRM", tavel);
+  fs::create_directory(dir / "mail");
+  WriteFile(dir / "mail" / "AREAS.PRM", RecordBytes(area));
+
+  TmuxSession tv(std::string(TAVEL_BINARY) + " 2>" + ShellQuote(errors.string()), run.string(),
+                 {{"DROMO", (dir / "mail").string()}});
+  ASSERT_TRUE(tv.WaitFor("Velmor SetUp")) << tv.ScreenText();
+  tv.Keys("Space");
+  ASSERT_TRUE(tv.WaitFor(" Display program information")) << tv.ScreenText();
+  fs::remove_all(dir / "mail");
+  tv.Keys("Escape");
+  ASSERT_TRUE(tv.WaitFor("Save changes ? (Y/N) :")) << tv.ScreenText();
+  tv.Text("y");
+  const int status = tv.WaitExit();
+  ExpectRestored(tv);
+  const auto lines = ErrorLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("tavelsetup: error " + std::to_string(status) + " (", 0), 0u)
+      << lines[0];
+  EXPECT_NE(lines[0].find("AREAS.PRM"), std::string::npos) << lines[0];
+  EXPECT_EQ(status, 3) << "path not found";
+  EXPECT_EQ(ReadFile(run / "TAVEL.PRM"), tavel);
+  EXPECT_EQ(FilesIn(run), 1u);
+}
+
 }  // namespace
 }  // namespace tavel::test
