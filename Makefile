@@ -39,6 +39,12 @@ fuzz: fuzz-build
 	  -j $(JOBS) --timeout $$(( $(FUZZ_SECONDS) + 300 ))
 	@cd $(FUZZBUILD)/fuzz && for f in *.runs; do echo "fuzz_$${f%.runs}: $$(cat $$f)"; done
 
+# The benchmark of the release binary in a pseudo-terminal: output bytes per
+# key and per changed cell, Esc latency, start-up, idle CPU, peak memory, and
+# a load and save of 200 areas (bench/bench.py explains each figure).
+bench: all
+	python3 bench/bench.py $(BUILD)/tavelsetup
+
 install: all
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
