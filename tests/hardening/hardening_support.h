@@ -12,8 +12,11 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/scripted_host.h"
 
 namespace tavel::hardening {
 
@@ -80,6 +83,26 @@ inline long EnvNumber(const char* name, long fallback) {
 inline void Figure(const std::string& line) {
   std::printf("[hardening] %s\n", line.c_str());
   std::fflush(stdout);
+}
+
+// Types one key of `keys` (scripted-host notation) each time the program
+// waits, as an operator does: windows that drop keys typed ahead get every
+// key. `at_wait`, when set, sees each wait first with the number of keys
+// typed so far. After the last key the script is exhausted.
+inline void TypeSlowly(ScriptedHost& host, std::vector<std::string> keys,
+                       std::function<void(size_t)> at_wait = nullptr) {
+  auto typed = std::make_shared<size_t>(0);
+  host.on_wait = [&host, keys = std::move(keys), at_wait = std::move(at_wait), typed] {
+    if (at_wait) at_wait(*typed);
+    if (*typed < keys.size()) host.Keys(keys[(*typed)++]);
+  };
+}
+
+// The keys that type `text` one character at a time.
+inline std::vector<std::string> Typing(const std::string& text) {
+  std::vector<std::string> keys;
+  for (char c : text) keys.push_back(c == '{' ? "{{" : std::string(1, c));
+  return keys;
 }
 
 }  // namespace tavel::hardening

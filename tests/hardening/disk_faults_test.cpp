@@ -1,0 +1,306 @@
+// Saving on a failing disk: a full disk, an I/O error and a short write
+// injected into every write, and directories and files the program may not
+// write to (as an unprivileged user). Each time the old TAVEL.PRM and
+// AREAS.PRM stay byte for byte, no temporary file is left, and the program
+// ends with the error: its number, meaning and file. The profile export on a
+// failing disk shows its error box and the program goes on.
+#include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "config/records.h"
+#include "config/state.h"
+#include "hardening/hardening_support.h"
+#include "platform/dosfs.h"
+#include "platform/scripted_host.h"
+#include "screen/console.h"
+#include "support/tmux.h"
+
+namespace tavel::hardening {
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+std::string ScreenRow(int row) {
+  std::string t;
+  for (int c = 1; c <= kScreenCols; ++c) t.push_back(char(LiveScreen()[CellOffset(c, row)]));
+  return t;
+}
+
+// A TAVEL.PRM of the previous format version, so that leaving the menus
+// always asks to save, and an AREAS.PRM of two areas.
+Bytes OldTavel() {
+  GlobalParams p;
+  DefaultParams(p);
+  p.Set(gp::FormatVersion, 19);
+  p.Set(gp::SysOp, "Old Sysop");
+  return Bytes(p.bytes.begin(), p.bytes.end());
+}
+Bytes TwoAreas() {
+  Bytes data;
+  for (const char* title : {"First", "Second"}) {
+    AreaRec a;
+    DefaultArea(a, "");
+    a.Set(ar::Title, title);
+    data.insert(data.end(), a.bytes.begin(), a.bytes.end());
+  }
+  return data;
+}
+
+// Dismiss the title window, leave the menus, answer Y.
+const std::vector<std::string> kSaveKeys = {"x", "{Esc}", "Y"};
+
+class DiskFaults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = MakeScratch("disk");
+    prog = root / "prog";
+    mail = root / "mail";
+    fs::create_directories(prog);
+    fs::create_directories(mail);
+    saved_cwd = fs::current_path();
+    SetHost(&host);
+    ResetConsole();
+    LiveScreen().fill(0);
+    ResetState();
+    dos::InjectFault(dos::Fault::kNone);
+  }
+  void TearDown() override {
+    dos::InjectFault(dos::Fault::kNone);
+    ResetState();
+    SetHost(nullptr);
+    fs::current_path(saved_cwd);
+    fs::permissions(root, fs::perms::all, fs::perm_options::add);
+    for (const auto& e : fs::recursive_directory_iterator(root))
+      fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(root);
+  }
+
+  // TAVEL.PRM in `prog`; AREAS.PRM there too, or only in `mail` (DROMO).
+  void WriteFiles(bool areas_in_mail) {
+    WriteFile(prog / "TAVEL.PRM", OldTavel());
+    WriteFile((areas_in_mail ? mail : prog) / "AREAS.PRM", TwoAreas());
+    host.SetEnv("TAVEL", prog.string());
+    if (areas_in_mail) host.SetEnv("DROMO", mail.string());
+    areas_dir = areas_in_mail ? mail : prog;
+  }
+  void ExpectUntouched(const std::string& what) {
+    EXPECT_EQ(ReadFile(prog / "TAVEL.PRM"), OldTavel()) << what;
+    EXPECT_EQ(ReadFile(areas_dir / "AREAS.PRM"), TwoAreas()) << what;
+    const std::vector<std::string> both = {"AREAS.PRM", "TAVEL.PRM"}, one = {"TAVEL.PRM"},
+                                   areas = {"AREAS.PRM"}, none = {};
+    EXPECT_EQ(Names(prog), areas_dir == prog ? both : one) << what << ": a file left behind";
+    EXPECT_EQ(Names(mail), areas_dir == mail ? areas : none) << what << ": a file left behind";
+  }
+
+  ScriptedHost host;
+  fs::path root, prog, mail, areas_dir, saved_cwd;
+};
+
+// ---- Injected write failures -------------------------------------------------
+
+TEST_F(DiskFaults, SavingOnAFailingDiskKeepsBothFilesAndEndsWithTheError) {
+  struct Case {
+    const char* name;
+    dos::Fault fault;
+    bool areas_in_mail;
+  } cases[] = {
+      {"full disk", dos::Fault::kDiskFull, false},
+      {"I/O error", dos::Fault::kIoError, false},
+      {"short write", dos::Fault::kShortWrite, false},
+      {"full disk, AREAS.PRM in DROMO", dos::Fault::kDiskFull, true},
+      {"I/O error, AREAS.PRM in DROMO", dos::Fault::kIoError, true},
+      {"short write, AREAS.PRM in DROMO", dos::Fault::kShortWrite, true},
+  };
+  int faults = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    WriteFiles(c.areas_in_mail);
+    TypeSlowly(host, kSaveKeys);
+    dos::InjectFault(c.fault);
+    try {
+      RunProgram();
+      ADD_FAILURE() << "the save was reported as done";
+    } catch (const dos::IoError& e) {
+      ++faults;
+      EXPECT_EQ(e.code, dos::kDiskWriteError);
+      EXPECT_EQ(e.file, prog.string() + "\\TAVEL.PRM");
+      EXPECT_EQ(FatalMessage(e).rfind("tavelsetup: error 101 (Disk write error): ", 0), 0u)
+          << FatalMessage(e);
+      EXPECT_NE(FatalMessage(e).find("TAVEL.PRM"), std::string::npos) << FatalMessage(e);
+    }
+    dos::InjectFault(dos::Fault::kNone);
+    ExpectUntouched(c.name);
+  }
+  Figure("disk faults injected into saving: " + std::to_string(faults) +
+         ", files damaged: " + (HasFailure() ? "see failures" : "0"));
+}
+
+TEST_F(DiskFaults, WriteToOnAFailingDiskShowsTheErrorBoxAndGoesOn) {
+  const dos::Fault faults[] = {dos::Fault::kDiskFull, dos::Fault::kIoError,
+                               dos::Fault::kShortWrite};
+  int injected = 0;
+  for (dos::Fault fault : faults) {
+    SCOPED_TRACE(int(fault));
+    TearDown();
+    SetUp();
+    WriteFiles(false);
+    fs::current_path(prog);
+    // File menu, Write To, a new file name, Enter; a key closes the box;
+    // leave the menus and answer N to the save prompt.
+    std::vector<std::string> keys = {"x", "{Down}", "{Enter}"};
+    for (auto& k : Typing("OUT.TXT")) keys.push_back(k);
+    const size_t box_at = keys.size() + 1;
+    for (const char* k : {"{Enter}", "{Esc}", "{Esc}", "N"}) keys.push_back(k);
+    std::string box_row11, box_row13, after_row25;
+    TypeSlowly(host, keys, [&](size_t typed) {
+      if (typed == box_at) {
+        box_row11 = ScreenRow(11);
+        box_row13 = ScreenRow(13);
+      }
+      if (typed == box_at + 1) after_row25 = ScreenRow(25);
+    });
+    dos::InjectFault(fault);
+    int status = -1;
+    EXPECT_NO_THROW(status = RunProgram());
+    dos::InjectFault(dos::Fault::kNone);
+    fs::current_path(saved_cwd);
+    ++injected;
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(box_row11.find("ERROR: Can't write file"), std::string::npos) << box_row11;
+    EXPECT_NE(box_row13.find("Press any key to continue: "), std::string::npos) << box_row13;
+    EXPECT_EQ(after_row25.rfind(" Export configuration to a text file", 0), 0u)
+        << "not back in the File menu: " << after_row25;
+    EXPECT_EQ(ReadFile(prog / "TAVEL.PRM"), OldTavel());
+    EXPECT_EQ(ReadFile(prog / "AREAS.PRM"), TwoAreas());
+  }
+  Figure("disk faults injected into Write To: " + std::to_string(injected));
+}
+
+// ---- Places the program may not write ----------------------------------------
+
+enum class Lock { kProgDir, kTavelFile, kMailDir, kAreasFile };
+
+struct LockCase {
+  const char* name;
+  Lock lock;
+  bool areas_in_mail;
+  const char* failing;  // the file the error names
+};
+constexpr LockCase kLockCases[] = {
+    {"read-only directory", Lock::kProgDir, false, "TAVEL.PRM"},
+    {"read-only TAVEL.PRM", Lock::kTavelFile, false, "TAVEL.PRM"},
+    {"read-only DROMO directory", Lock::kMailDir, true, "AREAS.PRM"},
+    {"read-only AREAS.PRM", Lock::kAreasFile, false, "AREAS.PRM"},
+};
+
+// Everything belongs to the unprivileged user, writable, except the one
+// place the case locks (root's, or no write permission).
+void Lock(const fs::path& prog, const fs::path& mail, const fs::path& areas_dir, Lock lock) {
+  auto give = [](const fs::path& p, mode_t mode) {
+    ASSERT_EQ(::chown(p.c_str(), kNobody, kNobody), 0) << p;
+    ASSERT_EQ(::chmod(p.c_str(), mode), 0) << p;
+  };
+  ASSERT_EQ(::chmod(prog.parent_path().c_str(), 0755), 0);
+  give(prog, lock == Lock::kProgDir ? 0555 : 0755);
+  give(mail, lock == Lock::kMailDir ? 0555 : 0755);
+  give(prog / "TAVEL.PRM", lock == Lock::kTavelFile ? 0444 : 0644);
+  give(areas_dir / "AREAS.PRM", lock == Lock::kAreasFile ? 0444 : 0644);
+}
+
+TEST_F(DiskFaults, SavingWhereTheUserMayNotWriteKeepsBothFiles) {
+  int refused = 0;
+  for (const LockCase& c : kLockCases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    WriteFiles(c.areas_in_mail);
+    Lock(prog, mail, areas_dir, c.lock);
+    const fs::perms tavel_mode = fs::status(prog / "TAVEL.PRM").permissions();
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    TypeSlowly(host, kSaveKeys);
+    const int status = InChild([&]() -> int {
+      close(fds[0]);
+      if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) return 250;
+      ::prctl(PR_SET_DUMPABLE, 1);  // the leak check at exit reads /proc/self
+      std::string message = "no error";
+      int code = 0;
+      try {
+        RunProgram();
+      } catch (const dos::IoError& e) {
+        message = FatalMessage(e);
+        code = e.code;
+      }
+      if (write(fds[1], message.data(), message.size()) < 0) return 251;
+      close(fds[1]);
+      ResetState();
+      return code;
+    });
+    close(fds[1]);
+    char buf[600] = {};
+    const ssize_t n = read(fds[0], buf, sizeof buf - 1);
+    close(fds[0]);
+    const std::string message(buf, n > 0 ? size_t(n) : 0);
+    ASSERT_TRUE(WIFEXITED(status)) << StatusText(status);
+    EXPECT_EQ(WEXITSTATUS(status), dos::kAccessDenied) << message;
+    if (WEXITSTATUS(status) == dos::kAccessDenied) ++refused;
+    EXPECT_EQ(message.rfind("tavelsetup: error 5 (File access denied): ", 0), 0u) << message;
+    EXPECT_NE(message.find(c.failing), std::string::npos) << message;
+    ExpectUntouched(c.name);
+    EXPECT_EQ(fs::status(prog / "TAVEL.PRM").permissions(), tavel_mode);
+  }
+  Figure("saves refused by permissions: " + std::to_string(refused));
+}
+
+// The real program in a terminal, as the unprivileged user: the error line
+// on standard error after the terminal is given back, the error number as
+// the exit status.
+TEST_F(DiskFaults, TheProgramInATerminalReportsAFailedSaveAndRestoresTheTerminal) {
+  for (const LockCase& c : {kLockCases[0], kLockCases[2]}) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    WriteFiles(c.areas_in_mail);
+    Lock(prog, mail, areas_dir, c.lock);
+    const fs::path errors = root / "stderr.txt";
+    std::map<std::string, std::string> env = {{"TAVEL", prog.string()}};
+    if (c.areas_in_mail) env["DROMO"] = mail.string();
+    test::TmuxSession tv("setpriv --reuid=65534 --regid=65534 --clear-groups " +
+                             std::string(TAVEL_BINARY) + " 2>" + test::ShellQuote(errors.string()),
+                         root.string(), env);
+    ASSERT_TRUE(tv.WaitFor("Velmor SetUp")) << tv.ScreenText();
+    tv.Keys("x");
+    ASSERT_TRUE(tv.WaitFor("Prog. Info")) << tv.ScreenText();
+    tv.Keys("Escape");
+    ASSERT_TRUE(tv.WaitFor("Save changes ?")) << tv.ScreenText();
+    tv.Keys("Y");
+    EXPECT_EQ(tv.WaitExit(), dos::kAccessDenied);
+    EXPECT_EQ(tv.Format("#{alternate_on}"), "0");
+    EXPECT_EQ(tv.Format("#{cursor_flag}"), "1");
+    std::vector<std::string> lines;
+    {
+      std::ifstream in(errors);
+      for (std::string line; std::getline(in, line);) lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 1u);
+    Figure("terminal save failure: " + lines[0]);
+    EXPECT_EQ(lines[0].rfind("tavelsetup: error 5 (File access denied): ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(c.failing), std::string::npos) << lines[0];
+    fs::remove(errors);
+    ExpectUntouched(c.name);
+  }
+}
+
+}  // namespace
+}  // namespace tavel::hardening
