@@ -95,26 +95,18 @@ std::string FieldText(const AreaRec& a, int field) {
   }
 }
 
-// One row of the form from column x, the rest of the row cleared.
-void FormLine(int x, int y, std::string_view text, bool highlighted) {
-  Use(highlighted ? HighlightColours() : ItemColours());
-  GotoXY(x, y);
-  WriteStored(text);
-  ClrEol();
-}
-
 void DrawForm(const AreaRec& a, int number, int current) {
   Window(kLeft, kTop, kRight, kBottom);
-  FormLine(3, Y(9), "Area      : " + std::to_string(number), false);
-  FormLine(2, Y(Info(kTitle).row), FieldText(a, kTitle), false);
-  FormLine(2, Y(Info(kPath).row), FieldText(a, kPath), false);
+  WriteBarLine(3, Y(9), "Area      : " + std::to_string(number), false);
+  WriteBarLine(2, Y(Info(kTitle).row), FieldText(a, kTitle), false);
+  WriteBarLine(2, Y(Info(kPath).row), FieldText(a, kPath), false);
   // Kind and attributes share a row.
-  FormLine(2, Y(Info(kKind).row), FieldText(a, kKind), false);
-  FormLine(kAttributesColumn, Y(Info(kAttributes).row), FieldText(a, kAttributes), false);
-  FormLine(2, Y(Info(kAka).row), FieldText(a, kAka), false);
+  WriteBarLine(2, Y(Info(kKind).row), FieldText(a, kKind), false);
+  WriteBarLine(kAttributesColumn, Y(Info(kAttributes).row), FieldText(a, kAttributes), false);
+  WriteBarLine(2, Y(Info(kAka).row), FieldText(a, kAka), false);
   const bool echo = a.Get(ar::Kind) == kKindEcho;
   for (int field : {kOrigin, kTag})
-    FormLine(2, Y(Info(field).row), echo ? FieldText(a, field) : std::string(), false);
+    WriteBarLine(2, Y(Info(field).row), echo ? FieldText(a, field) : std::string(), false);
 
   if (current == kKind) {
     // The kind's bar stops at column 37 so the attributes keep their colours.
@@ -124,7 +116,7 @@ void DrawForm(const AreaRec& a, int number, int current) {
     Write(std::string(Info(kKind).label) + (word.empty() ? std::string() : Fit(word, 23)));
   } else {
     const int column = current == kAttributes ? kAttributesColumn : 2;
-    FormLine(column, Y(Info(current).row), FieldText(a, current), true);
+    WriteBarLine(column, Y(Info(current).row), FieldText(a, current), true);
   }
   HelpLine(Info(current).help);
 }

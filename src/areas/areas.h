@@ -12,12 +12,6 @@ namespace tavel {
 
 void AreasManager(uint8_t& position, bool& escaped);  // position 4
 
-// Writes a text of an area record or of the global record at the cursor,
-// showing every byte as its glyph: the codes 7, 8, 10 and 13, which the
-// console would ring, move or scroll with, are shown as well, so a text from
-// another program's file stays on its row. The text must fit on the row.
-void WriteStored(std::string_view text);
-
 // ---- Inserting and deleting ------------------------------------------------
 
 // Inserts a new default area as area `position` (1 to Count() + 1). With

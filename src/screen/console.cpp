@@ -43,7 +43,9 @@ void LineFeed() {
 
 }  // namespace
 
-ScreenImage& LiveScreen() { return S().screen; }
+ScreenImage& LiveScreen() {
+  return S().screen;
+}
 
 void ResetConsole() {
   ConsoleState& s = S();
@@ -66,11 +68,21 @@ void Window(int x1, int y1, int x2, int y2) {
   s.cx = s.cy = 1;
 }
 
-void WholeScreen() { Window(1, 1, kScreenCols, kScreenRows); }
-int WindowLeft() { return S().x1; }
-int WindowTop() { return S().y1; }
-int WindowRight() { return S().x2; }
-int WindowBottom() { return S().y2; }
+void WholeScreen() {
+  Window(1, 1, kScreenCols, kScreenRows);
+}
+int WindowLeft() {
+  return S().x1;
+}
+int WindowTop() {
+  return S().y1;
+}
+int WindowRight() {
+  return S().x2;
+}
+int WindowBottom() {
+  return S().y2;
+}
 
 void GotoXY(int x, int y) {
   ConsoleState& s = S();
@@ -79,8 +91,12 @@ void GotoXY(int x, int y) {
   s.cy = y;
 }
 
-int WhereX() { return S().cx; }
-int WhereY() { return S().cy; }
+int WhereX() {
+  return S().cx;
+}
+int WhereY() {
+  return S().cy;
+}
 
 void TextColor(int colour) {
   ConsoleState& s = S();
@@ -97,7 +113,9 @@ void SetColours(int fg, int bg) {
   TextBackground(bg);
 }
 
-uint8_t TextAttr() { return S().attr; }
+uint8_t TextAttr() {
+  return S().attr;
+}
 
 void ClrScr() {
   ConsoleState& s = S();
@@ -154,14 +172,18 @@ void SetCursorType(uint8_t start, uint8_t end) {
   S().cursor.end = end;
 }
 
-CursorType GetCursorType() { return S().cursor; }
+CursorType GetCursorType() {
+  return S().cursor;
+}
 
 void Present() {
   ConsoleState& s = S();
   CurrentHost().Present(s.screen, s.x1 + s.cx - 1, s.y1 + s.cy - 1, s.cursor);
 }
 
-bool KeyPressed() { return CurrentHost().KeyWaiting(); }
+bool KeyPressed() {
+  return CurrentHost().KeyWaiting();
+}
 
 uint8_t ReadKey() {
   Host& host = CurrentHost();
@@ -185,7 +207,36 @@ void Delay(int ms) {
   CurrentHost().Delay(ms);
 }
 
-void ToneOn(int hz) { CurrentHost().ToneOn(hz); }
-void ToneOff() { CurrentHost().ToneOff(); }
+void ToneOn(int hz) {
+  CurrentHost().ToneOn(hz);
+}
+void ToneOff() {
+  CurrentHost().ToneOff();
+}
+
+namespace {
+
+// The codes the console acts on instead of showing them.
+bool IsConsoleControl(char c) {
+  return c == 7 || c == 8 || c == 10 || c == 13;
+}
+
+}  // namespace
+
+void WriteStored(std::string_view text) {
+  while (!text.empty()) {
+    size_t run = 0;
+    while (run < text.size() && !IsConsoleControl(text[run])) ++run;
+    Write(text.substr(0, run));
+    text.remove_prefix(run);
+    if (text.empty()) break;
+    // A blank takes the cell and moves the cursor on; then the glyph goes in.
+    const int col = WindowLeft() + WhereX() - 1;
+    const int row = WindowTop() + WhereY() - 1;
+    WriteChar(' ');
+    LiveScreen()[CellOffset(col, row)] = static_cast<uint8_t>(text.front());
+    text.remove_prefix(1);
+  }
+}
 
 }  // namespace tavel

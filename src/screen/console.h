@@ -67,6 +67,11 @@ void ClrEol();
 // the first column; every other code is its code page 437 glyph.
 void Write(std::string_view text);
 void WriteChar(uint8_t c);
+// Writes a stored text (a value of a parameter record) at the cursor, every
+// byte as its glyph: the codes 7, 8, 10 and 13, which Write would ring, move
+// or scroll with, are shown too, so a text from another program's file stays
+// on its row. Other bytes behave as with Write.
+void WriteStored(std::string_view text);
 // Writes the text, then moves to the first column of the next row.
 void WriteLn(std::string_view text = {});
 

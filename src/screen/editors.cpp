@@ -35,7 +35,7 @@ class FieldEngine {
   // Draws the text and the fill behind it; the cursor goes just behind the text.
   void Show() {
     GotoXY(start_, row_);
-    Write(text_);
+    WriteStored(text_);
     WriteFill(width_ - static_cast<int>(text_.size()));
     pos_ = static_cast<int>(text_.size());
     PlaceCursor();
@@ -132,7 +132,7 @@ class FieldEngine {
     text_.erase(static_cast<size_t>(pos_), 1);
     changed_ = true;
     PlaceCursor();
-    Write(std::string_view(text_).substr(static_cast<size_t>(pos_)));
+    WriteStored(std::string_view(text_).substr(static_cast<size_t>(pos_)));
     WriteFill(1);
     PlaceCursor();
   }
@@ -149,7 +149,7 @@ class FieldEngine {
       }
       text_.insert(static_cast<size_t>(pos_), 1, c);
       PlaceCursor();
-      Write(std::string_view(text_).substr(static_cast<size_t>(pos_)));
+      WriteStored(std::string_view(text_).substr(static_cast<size_t>(pos_)));
     } else {
       if (pos_ >= width_) {
         ConsoleBell();

@@ -174,7 +174,7 @@ Colours FieldColours() {
 void WriteBarLine(int x, int y, std::string_view text, bool highlighted) {
   Use(highlighted ? HighlightColours() : ItemColours());
   GotoXY(x, y);
-  Write(text);
+  WriteStored(text);
   ClrEol();
 }
 

@@ -66,12 +66,12 @@ void WriteListLine(int x, int y, std::string_view text, bool highlighted) {
   if (text.size() >= room && y < height) {
     // Fills the row: the cursor moves on to the next row, nothing is left to
     // clear.
-    Write(text.substr(0, room));
+    WriteStored(text.substr(0, room));
     return;
   }
   // On the window's last row the last column stays free, as writing there
   // would scroll the window.
-  Write(text.substr(0, room - 1));
+  WriteStored(text.substr(0, room - 1));
   ClrEol();
 }
 

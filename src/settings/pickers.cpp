@@ -30,7 +30,7 @@ void DrawAddresses(int highlighted) {
 void WriteOriginLine(int n, bool highlighted) {
   Use(highlighted ? HighlightColours() : ItemColours());
   GotoXY(1, n + 1);
-  Write(Fit(Params.Get(gp::Origin(n)), kOriginWidth));
+  WriteStored(Fit(Params.Get(gp::Origin(n)), kOriginWidth));
 }
 
 void Close() {
@@ -88,7 +88,7 @@ int PickOrigin(int current) {
   Use(ItemColours());
   for (int n = 1; n <= kOrigins; ++n) {
     GotoXY(1, n + 1);
-    Write(Params.Get(gp::Origin(n)).substr(0, kOriginWidth));
+    WriteStored(Params.Get(gp::Origin(n)).substr(0, kOriginWidth));
   }
   int line = StartLine(current, kOrigins);
   int previous = 1;

@@ -96,5 +96,22 @@ TEST_F(OriginsTest, EditedOriginIsStoredForItsLine) {
   EXPECT_TRUE(escaped);
 }
 
+// A file from another program may hold control codes in a text: the list,
+// the field editor and the screen around them show each as its glyph, and
+// nothing rings, moves or scrolls.
+TEST_F(OriginsTest, ControlCodesInAnOriginShowAsGlyphs) {
+  const std::string odd = "A\nB\aC\bD\rE";
+  Params.Set(gp::Origin(1), odd);
+  EXPECT_FALSE(Open(""));
+  EXPECT_EQ(TextAt(2, 5, 12), " 1 " + odd);
+  EXPECT_EQ(TextAt(2, 6, 23), " 2 Tavel default origin");
+  EXPECT_EQ(host.bells, 0);
+  EXPECT_FALSE(Open("{Enter}{Wait 1}"));
+  EXPECT_EQ(TextAt(5, 5, 9), odd);
+  EXPECT_EQ(TextAt(2, 6, 23), " 2 Tavel default origin");
+  EXPECT_EQ(RowText(25).substr(0, 15), "Origins manager");
+  EXPECT_EQ(host.bells, 0);
+}
+
 }  // namespace
 }  // namespace tavel::test
