@@ -156,7 +156,8 @@ void FileMenu() {
   uint8_t& current = MenuState.file;
   if (!OpenMenu(position)) return;
   for (;;) {
-    switch (GetKey()) {
+    const int key = GetKey();
+    switch (key) {
       case kKeyEnter:
         switch (current) {
           case kProgInfo:
@@ -176,18 +177,6 @@ void FileMenu() {
       case kKeyEsc:
         CopyScreen(1, 0);
         return;
-      case kKeyDown:
-        current = current == kFileItems ? 1 : current + 1;
-        break;
-      case kKeyUp:
-        current = current == 1 ? kFileItems : current - 1;
-        break;
-      case kKeyHome:
-        current = 1;
-        break;
-      case kKeyEnd:
-        current = kFileItems;
-        break;
       case kKeyRight:
         position = position >= 5 ? 1 : position + 1;
         if (!OpenMenu(position)) return;
@@ -197,6 +186,10 @@ void FileMenu() {
         if (!OpenMenu(position)) return;
         continue;
       default:
+        if (const int to = MovedBar(key, current, kFileItems)) {
+          current = to;
+          break;
+        }
         KeyBeep();
         continue;
     }

@@ -197,19 +197,11 @@ void AreaEditor(int number) {
         CopyScreen(2, 0);
         WholeScreen();
         return;
-      case kKeyUp:
-        current = static_cast<uint8_t>(current == 1 ? last : current - 1);
-        break;
-      case kKeyDown:
-        current = static_cast<uint8_t>(current >= last ? 1 : current + 1);
-        break;
-      case kKeyHome:
-        current = 1;
-        break;
-      case kKeyEnd:
-        current = static_cast<uint8_t>(last);
-        break;
       default:
+        if (const int to = MovedBar(key, current, last)) {
+          current = static_cast<uint8_t>(to);
+          break;
+        }
         KeyBeep();
         continue;
     }

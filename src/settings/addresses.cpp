@@ -122,19 +122,11 @@ void AddressesEditor() {
         CopyScreen(2, 0);
         WholeScreen();
         return;
-      case kKeyUp:
-        current = current == 1 ? kLines : current - 1;
-        break;
-      case kKeyDown:
-        current = current == kLines ? 1 : current + 1;
-        break;
-      case kKeyHome:
-        current = 1;
-        break;
-      case kKeyEnd:
-        current = kLines;
-        break;
       default:
+        if (const int to = MovedBar(key, current, kLines)) {
+          current = to;
+          break;
+        }
         KeyBeep();
         continue;
     }

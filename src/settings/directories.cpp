@@ -124,19 +124,11 @@ void DirectoriesEditor() {
         CopyScreen(2, 0);
         WholeScreen();
         return;
-      case kKeyUp:
-        current = current == 1 ? kCount : current - 1;
-        break;
-      case kKeyDown:
-        current = current == kCount ? 1 : current + 1;
-        break;
-      case kKeyHome:
-        current = 1;
-        break;
-      case kKeyEnd:
-        current = kCount;
-        break;
       default:
+        if (const int to = MovedBar(key, current, kCount)) {
+          current = to;
+          break;
+        }
         KeyBeep();
         continue;
     }

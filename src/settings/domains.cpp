@@ -81,19 +81,11 @@ void DomainsEditor() {
         CopyScreen(2, 0);
         WholeScreen();
         return;
-      case kKeyUp:
-        current = current == 1 ? kEntries : current - 1;
-        break;
-      case kKeyDown:
-        current = current == kEntries ? 1 : current + 1;
-        break;
-      case kKeyHome:
-        current = 1;
-        break;
-      case kKeyEnd:
-        current = kEntries;
-        break;
       default:
+        if (const int to = MovedBar(key, current, kEntries)) {
+          current = to;
+          break;
+        }
         KeyBeep();
         continue;
     }

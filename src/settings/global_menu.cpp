@@ -83,23 +83,12 @@ void GlobalMenu(uint8_t& position, bool& escaped) {
         CopyScreen(1, 0);
         WholeScreen();
         return;
-      case kKeyUp:
-        current = current == 1 ? kItems : current - 1;
-        DrawItems(current);
-        break;
-      case kKeyDown:
-        current = current == kItems ? 1 : current + 1;
-        DrawItems(current);
-        break;
-      case kKeyHome:
-        current = 1;
-        DrawItems(current);
-        break;
-      case kKeyEnd:
-        current = kItems;
-        DrawItems(current);
-        break;
       default:
+        if (const int to = MovedBar(key, current, kItems)) {
+          current = to;
+          DrawItems(current);
+          break;
+        }
         KeyBeep();
         break;
     }

@@ -102,7 +102,8 @@ void MiscellaneousMenu(uint8_t& position, bool& escaped) {
   DrawItems(current);
 
   for (bool open = true; open;) {
-    switch (GetKey()) {
+    const int key = GetKey();
+    switch (key) {
       case kKeyEnter:
         if (current == kMacro) {
           MacrosManager();
@@ -126,18 +127,6 @@ void MiscellaneousMenu(uint8_t& position, bool& escaped) {
         escaped = true;
         open = false;
         continue;
-      case kKeyUp:
-        current = current == 1 ? kItems : current - 1;
-        break;
-      case kKeyDown:
-        current = current == kItems ? 1 : current + 1;
-        break;
-      case kKeyHome:
-        current = 1;
-        break;
-      case kKeyEnd:
-        current = kItems;
-        break;
       case kKeyLeft:
         position = position <= 1 ? 5 : position - 1;
         open = false;
@@ -147,6 +136,10 @@ void MiscellaneousMenu(uint8_t& position, bool& escaped) {
         open = false;
         continue;
       default:
+        if (const int to = MovedBar(key, current, kItems)) {
+          current = to;
+          break;
+        }
         KeyBeep();
         continue;
     }

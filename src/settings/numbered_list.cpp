@@ -54,24 +54,16 @@ int RunNumberedList(const NumberedList& list, uint8_t& current) {
         break;
       case kKeyEsc:
         return key;
-      case kKeyUp:
-        current = current == 1 ? kLines : current - 1;
-        break;
-      case kKeyDown:
-        current = current == kLines ? 1 : current + 1;
-        break;
-      case kKeyHome:
-        current = 1;
-        break;
-      case kKeyEnd:
-        current = kLines;
-        break;
       case kKeyLeft:
       case kKeyRight:
         if (list.menu_keys) return key;
         KeyBeep();
         continue;
       default:
+        if (const int to = MovedBar(key, current, kLines)) {
+          current = to;
+          break;
+        }
         KeyBeep();
         continue;
     }

@@ -47,7 +47,8 @@ int PickAddress(int current) {
   int line = StartLine(current + 1, kAddressLines);
   DrawAddresses(line);
   for (;;) {
-    switch (GetKey()) {
+    const int key = GetKey();
+    switch (key) {
       case kKeyEnter: {
         int result = current;
         if (line == 1)
@@ -60,19 +61,11 @@ int PickAddress(int current) {
       case kKeyEsc:
         Close();
         return current;
-      case kKeyDown:
-        line = line == kAddressLines ? 1 : line + 1;
-        break;
-      case kKeyUp:
-        line = line == 1 ? kAddressLines : line - 1;
-        break;
-      case kKeyHome:
-        line = 1;
-        break;
-      case kKeyEnd:
-        line = kAddressLines;
-        break;
       default:
+        if (const int to = MovedBar(key, line, kAddressLines)) {
+          line = to;
+          break;
+        }
         KeyBeep();
         continue;
     }
@@ -99,26 +92,19 @@ int PickOrigin(int current) {
   };
   mark();
   for (;;) {
-    switch (GetKey()) {
+    const int key = GetKey();
+    switch (key) {
       case kKeyEnter:
         Close();
         return line;
       case kKeyEsc:
         Close();
         return current;
-      case kKeyDown:
-        line = line == kOrigins ? 1 : line + 1;
-        break;
-      case kKeyUp:
-        line = line == 1 ? kOrigins : line - 1;
-        break;
-      case kKeyHome:
-        line = 1;
-        break;
-      case kKeyEnd:
-        line = kOrigins;
-        break;
       default:
+        if (const int to = MovedBar(key, line, kOrigins)) {
+          line = to;
+          break;
+        }
         KeyBeep();
         continue;
     }
