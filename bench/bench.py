@@ -27,6 +27,10 @@ Method, figure by figure:
   Miscellaneous, File: each step restores the desktop and draws a menu).
   The emulated screen is checked against texts the program must show at each
   stage, so a fault of the emulator shows as a failed check, not as a figure.
+  Each series also gives the bytes per key split by purpose (text, cursor
+  moves, colour changes, erasing, the attribute reset that ncurses writes at
+  the end of every update) and the program's CPU time per key
+  (/proc/<pid>/schedstat before the key and after its answer).
 - Esc: the time from the write of a lone ESC byte to the arrival of the
   first byte of the answer, in the areas manager's move mode (Alt-M, then
   Esc aborts it and redraws the side panel). This includes the program's
@@ -37,7 +41,8 @@ Method, figure by figure:
 - Start-up: the time from fork() of the bench (fork and exec of the program
   included) to the arrival of the byte that completes the first full screen
   (desktop with the title window). The title window's two-second wait comes
-  after that screen and is not part of it. Median of 10 starts. A second
+  after that screen and is not part of it. Median of 10 starts. For scale,
+  the same from fork() to the output of /bin/echo is shown too. A second
   figure is the time from the key that ends the title window to the complete
   File menu screen: the loading of TAVEL.PRM and the 200-area AREAS.PRM plus
   the first menu drawing.
@@ -61,7 +66,9 @@ Method, figure by figure:
   (80 ms of quiet each) is left out; the two lone Esc keys each carry the
   25 ms ESCDELAY. The CPU time of the whole run (user+system, from wait4) is
   given too. The bench then checks the files: 7,901 and 200 x 361 bytes, area
-  1's kind changed, the other 199 records unchanged.
+  1's kind changed, the other 199 records unchanged. The save makes both
+  files durable (fsync of each file and its directory), so its time depends
+  on the disk; five runs, the median run is shown, and each run's save time.
 
 The last lines printed (after "README:") are one line per figure, for the
 README.
@@ -114,7 +121,7 @@ class BenchError(Exception):
 class Program:
     """The program on a fresh 80 x 25 pty; its output goes through the emulator."""
 
-    def __init__(self, binary, cwd, typeahead=b""):
+    def __init__(self, binary, cwd, typeahead=b"", argv=None):
         self.screen = Screen(COLS, ROWS)
         self.master, slave = pty.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLS, 0, 0))
@@ -142,7 +149,7 @@ class Program:
                 os.close(slave)
                 os.close(self.master)
                 os.chdir(cwd)
-                os.execve(binary, [binary], env)
+                os.execve(binary, argv or [binary], env)
             finally:
                 os._exit(127)
         os.close(slave)
@@ -203,14 +210,18 @@ class Program:
         """Writes a key and measures its answer."""
         self.drain()
         before = self.screen.appearance()
+        cpu = self.cpu_ns()
         t = now_ns()
         os.write(self.master, data)
         out, first, last = self.collect(first_timeout_ms)
+        cpu = self.cpu_ns() - cpu
         if expect is not None and not expect(self.screen):
             raise BenchError(
                 "unexpected screen after key %r\n%s" % (data, "\n".join(self.screen.text()))
             )
         return {
+            "out": out,
+            "cpu_ns": cpu,
             "bytes": len(out),
             "cells": changed_cells(before, self.screen.appearance()),
             "first_ns": (first - t) if first else None,
@@ -377,11 +388,55 @@ def start(binary, d):
 
 # ---- the measurements ---------------------------------------------------
 
+RESET_TAIL = b"\x1b[39;49m\x1b(B\x1b[m"  # op and sgr0 of xterm-256color
+
+
+def breakdown(out):
+    """Bytes of one answer by what they do: text, cursor moves, colours (SGR),
+    erasing and other controls, and the attribute reset that ncurses writes at
+    the end of every update."""
+    parts = {"text": 0, "moves": 0, "colours": 0, "erase/other": 0, "final reset": 0}
+    if out.endswith(RESET_TAIL):
+        parts["final reset"] = len(RESET_TAIL)
+        out = out[: -len(RESET_TAIL)]
+    i = 0
+    while i < len(out):
+        if out[i] != 0x1B:
+            j = i
+            while j < len(out) and out[j] != 0x1B and (out[j] >= 0x20 or out[j] in (8, 13)):
+                j += 1
+            if j == i:  # a control character
+                parts["moves" if out[i] in (8, 10, 13) else "erase/other"] += 1
+                i += 1
+            else:
+                parts["text"] += j - i
+                i = j
+            continue
+        if out[i + 1 : i + 2] == b"[":
+            j = i + 2
+            while j < len(out) and not (0x40 <= out[j] <= 0x7E):
+                j += 1
+            final = chr(out[j]) if j < len(out) else ""
+            kind = "moves" if final in "HfGdABCD" else ("colours" if final == "m" else "erase/other")
+            parts[kind] += j + 1 - i
+            i = j + 1
+        else:
+            n = 3 if out[i + 1 : i + 2] in (b"(", b")") else 2
+            parts["erase/other"] += n
+            i += n
+    return parts
+
+
 def series(results):
     b = sum(r["bytes"] for r in results)
     c = sum(r["cells"] for r in results)
+    parts = {}
+    for r in results:
+        for k, v in breakdown(r["out"]).items():
+            parts[k] = parts.get(k, 0) + v
     return {"keys": len(results), "bytes": b, "cells": c, "per_key": b / len(results),
-            "per_cell": b / c if c else float("inf")}
+            "cpu_ms": ms(sum(r["cpu_ns"] for r in results)) / len(results),
+            "per_cell": b / c if c else float("inf"), "parts": parts}
 
 
 def measure_session(binary, d):
@@ -463,7 +518,13 @@ def measure_session(binary, d):
 
 
 def measure_startup(binary, d, runs=10):
-    firsts, loads = [], []
+    firsts, loads, floor = [], [], []
+    for _ in range(runs):
+        # The bench's own part: fork and exec of a small program to its output.
+        p = Program("/bin/echo", d, argv=["/bin/echo", "x"])
+        _, first, _ = p.collect()
+        floor.append(first - p.t_start)
+        p.wait_exit()
     for _ in range(runs):
         p, first = start(binary, d)
         try:
@@ -477,7 +538,7 @@ def measure_startup(binary, d, runs=10):
             p.wait_exit()
         finally:
             p.kill()
-    return {"first": firsts, "load": loads}
+    return {"first": firsts, "load": loads, "floor": floor}
 
 
 def measure_load_save(binary, d):
@@ -563,13 +624,28 @@ def main():
     try:
         session = measure_session(binary, d)
         startup = measure_startup(binary, d)
-        ls = measure_load_save(binary, d)
+        with open(os.path.join(d, "AREAS.PRM"), "rb") as f:
+            areas = f.read()
+        runs = []
+        for _ in range(5):
+            with open(os.path.join(d, "AREAS.PRM"), "wb") as f:
+                f.write(areas)
+            runs.append(measure_load_save(binary, d))
     finally:
         shutil.rmtree(d, ignore_errors=True)
 
+    # The run of median length stands for the others; the memory figures are
+    # the highest of all runs.
+    ls = sorted(runs, key=lambda r: r["total"])[len(runs) // 2]
+    for key in ("hwm_kb", "last_hwm_kb"):
+        ls[key] = max(r[key] for r in runs)
+    saves = [ms(r["save"]) for r in runs]
+
     def show_series(name, s):
-        print("%-34s %3d keys  %6.1f bytes/key  %5d cells  %5.2f bytes/cell" %
-              (name, s["keys"], s["per_key"], s["cells"], s["per_cell"]))
+        print("%-34s %3d keys  %6.1f bytes/key  %5d cells  %5.2f bytes/cell  %.2f ms CPU/key" %
+              (name, s["keys"], s["per_key"], s["cells"], s["per_cell"], s["cpu_ms"]))
+        print("%-34s per key: %s" % ("", ", ".join(
+            "%s %.1f" % (k, v / s["keys"]) for k, v in s["parts"].items())))
 
     print("tavelsetup benchmark: %s, 80 x 25 pty, TERM=xterm-256color, C.UTF-8" % binary)
     print()
@@ -587,8 +663,11 @@ def main():
     print("Down to first output byte           median %.2f ms, max %.2f" % (median(lat), max(lat)))
     first = [ms(x) for x in startup["first"]]
     load = [ms(x) for x in startup["load"]]
+    floor = [ms(x) for x in startup["floor"]]
     print("Start-up to first full screen       median %.1f ms, min %.1f, max %.1f (%d runs)" %
           (median(first), min(first), max(first), len(first)))
+    print("  fork+exec of /bin/echo to output  median %.1f ms (the bench's share of the above)" %
+          median(floor))
     print("Key ending title to File menu       median %.1f ms (loads 200 areas)" % median(load))
     idle = session["idle"]
     per_s = idle["cpu_ns"] / 1e6 / idle["seconds"]
@@ -599,9 +678,11 @@ def main():
     print("  resident by mapping (kB):         " +
           ", ".join("%s %d" % kv for kv in ls["split"].items() if kv[1] > 0))
     print("Load+save, 200 areas                %.1f ms program time (start %.1f, keys %s, Y to exit %.1f); "
-          "CPU %.1f ms" % (ms(ls["total"]), ms(ls["first"]),
+          "CPU %.1f ms; median of %d runs" % (ms(ls["total"]), ms(ls["first"]),
                            "+".join("%.1f" % ms(x) for x in ls["steps"]), ms(ls["save"]),
-                           ls["cpu"] * 1000))
+                           ls["cpu"] * 1000, len(runs)))
+    print("  Y to exit (both files written and fsync'ed, terminal restored): %s ms" %
+          ", ".join("%.1f" % x for x in saves))
     print()
     print("README:")
     fm, am = session["file_menu"], session["areas_bar"]
@@ -626,8 +707,9 @@ def main():
     peak = max(ls["hwm_kb"], ls["last_hwm_kb"])
     print("- Peak RSS: %.2f MB (VmHWM %d kB, 200 areas loaded and saved); goal at most 4 MB%s" %
           (peak / 1024, peak, "" if peak <= 4096 else " (missed)"))
-    print("- Load plus save of 200 areas: %.1f ms of program time in a scripted run, %.1f ms CPU" %
-          (ms(ls["total"]), ls["cpu"] * 1000))
+    print("- Load plus save of 200 areas: %.1f ms of program time in a scripted run of 10 keys "
+          "(two lone Esc at 25 ms each, the save %.1f ms with fsync), %.1f ms CPU; median of %d runs" %
+          (ms(ls["total"]), ms(ls["save"]), ls["cpu"] * 1000, len(runs)))
 
 
 if __name__ == "__main__":
