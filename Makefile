@@ -39,6 +39,20 @@ fuzz: fuzz-build
 	  -j $(JOBS) --timeout $$(( $(FUZZ_SECONDS) + 300 ))
 	@cd $(FUZZBUILD)/fuzz && for f in *.runs; do echo "fuzz_$${f%.runs}: $$(cat $$f)"; done
 
+# The hardening tests run long, under the sanitizers: the random-key test
+# types HARDEN_KEYS keys from each of HARDEN_SEEDS seeds and four start files
+# (in parallel), the disk-fault and terminal tests run with it, and every
+# fuzzer runs for FUZZ_SECONDS.
+HARDEN_KEYS  ?= 250000
+HARDEN_SEEDS ?= 8
+.PHONY: harden
+harden:
+	cmake -S . -B $(TESTBUILD) -DCMAKE_BUILD_TYPE=Debug -DTAVEL_SANITIZE=ON >/dev/null
+	cmake --build $(TESTBUILD) -j $(JOBS) --target test_hardening
+	TAVEL_MONKEY_KEYS=$(HARDEN_KEYS) TAVEL_MONKEY_SEEDS=$(HARDEN_SEEDS) \
+	  $(TESTBUILD)/tests/test_hardening
+	$(MAKE) --no-print-directory fuzz
+
 # The benchmark of the release binary in a pseudo-terminal: output bytes per
 # key and per changed cell, Esc latency, start-up, idle CPU, peak memory, and
 # a load and save of 200 areas (bench/bench.py explains each figure).

@@ -21,6 +21,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,24 @@ struct Figures {
 // ---- Checks that end the child ---------------------------------------------
 
 Figures* g_figures = nullptr;
+// The last keys typed and the screen, on standard error for the record.
+std::vector<std::string> g_recent;
+void DumpRecent() {
+  std::string keys;
+  for (const auto& k : g_recent) keys += k + " ";
+  std::fprintf(stderr, "monkey: last keys: %s\nmonkey: screen:\n", keys.c_str());
+  for (int r = 1; r <= kScreenRows; ++r) {
+    std::string t;
+    for (int c = 1; c <= kScreenCols; ++c) {
+      const uint8_t ch = LiveScreen()[CellOffset(c, r)];
+      t.push_back(ch >= 32 && ch < 127 ? char(ch) : '.');
+    }
+    std::fprintf(stderr, "  |%s|\n", t.c_str());
+  }
+}
+
 [[noreturn]] void Fail(const std::string& what) {
+  DumpRecent();
   std::snprintf(g_figures->failure, sizeof g_figures->failure, "after %ld keys: %s",
                 g_figures->keys, what.c_str());
   throw std::runtime_error(g_figures->failure);
@@ -84,7 +102,8 @@ bool KnownScan(uint8_t scan) {
 
 struct Key {
   std::vector<uint8_t> bytes;
-  int wait_ms = 0;  // time that passes before the key
+  int wait_ms = 0;     // time that passes before the key
+  bool burst = false;  // one of several keys typed ahead at once
 };
 
 Key Ext(uint8_t scan) {
@@ -331,6 +350,20 @@ class Monkey {
           Deliver(k);
           return;
         }
+        if (keys_.Pick(100) < 3) {
+          // Keys typed ahead: a burst the program finds waiting. Y and N
+          // are left out, as they would answer a save prompt.
+          int typed = 0;
+          for (int n = 2 + keys_.Pick(11); n > 0; --n) {
+            Key k = keys_.Next();
+            if (k.bytes.size() == 1 && ((k.bytes[0] | 0x20) == 'y' || (k.bytes[0] | 0x20) == 'n'))
+              continue;
+            k.burst = true;
+            Deliver(k);
+            ++typed;
+          }
+          if (typed > 0) return;
+        }
         Deliver(keys_.Next());
         return;
       case Phase::kEnding:
@@ -361,6 +394,11 @@ class Monkey {
   void Deliver(const Key& k) {
     if (k.wait_ms > 0) host_.Keys("{Wait " + std::to_string(k.wait_ms) + "}");
     for (uint8_t b : k.bytes) host_.Bytes({b});
+    std::string text = k.wait_ms ? "(wait)" : "";
+    for (uint8_t b : k.bytes)
+      text += (text.empty() || text == "(wait)" ? "" : ":") + std::to_string(b);
+    g_recent.push_back(text + (k.burst ? "*" : ""));
+    if (g_recent.size() > 40) g_recent.erase(g_recent.begin());
     last_ = k;
     ++figures_.keys;
   }
@@ -380,7 +418,7 @@ class Monkey {
 
   // The table: 0 to 200 areas, never emptied by editing once it held one;
   // every Kind, OriginNumber and AkaNumber that changed is in its range, and
-  // every new area is (a moved area keeps the values of the one it copies).
+  // so is every one of a new area (but for values a moved area copies).
   void CheckAreas() {
     const int n = Areas.Count();
     if (n < 0 || n > AreaTable::kMaxAreas) Fail("area count " + std::to_string(n));
@@ -396,16 +434,25 @@ class Monkey {
       const AreaRec* p = &Areas[k];
       if (auto it = origins_.find(p); it != origins_.end()) now[p] = it->second;
     }
+    // A moved area is a copy of another, made perhaps in a burst of keys
+    // that also deleted the original: a new area may carry a value out of
+    // range only when an area of the last check had it from the file.
+    std::set<uint16_t> kinds, origins, akas;
+    for (const auto& [q, from] : origins_) {
+      kinds.insert(from.kind);
+      origins.insert(from.origin);
+      akas.insert(from.aka);
+    }
     for (int k = 1; k <= n; ++k) {
       const AreaRec* p = &Areas[k];
       if (now.count(p)) continue;
+      const uint8_t kind = p->Get(ar::Kind), origin = p->Get(ar::OriginNumber),
+                    aka = p->Get(ar::AkaNumber);
       Origins o{0xFFFF, 0xFFFF, 0xFFFF};  // a new area: every value in range
-      if (first_sight) {
-        o = {p->Get(ar::Kind), p->Get(ar::OriginNumber), p->Get(ar::AkaNumber)};
-      } else {
-        for (const auto& [q, from] : origins_)
-          if (now.count(q) && *q == *p) o = from;  // moved: a copy of area q
-      }
+      if (first_sight) o = {kind, origin, aka};
+      if (kinds.count(kind)) o.kind = kind;
+      if (origins.count(origin)) o.origin = origin;
+      if (akas.count(aka)) o.aka = aka;
       now[p] = o;
     }
     for (int k = 1; k <= n; ++k) {
@@ -477,6 +524,15 @@ class Monkey {
     };
     const Menu was = menu_;
     menu_ = Menu::kUnknown;
+    if (last_.burst) {
+      // Several keys at once: nothing is predicted until the screen is a
+      // File menu screen again.
+      previous_bar_ = 0;
+      if (bar == 1 && item >= 1 && item <= 4 && s == file_menu_[size_t(item - 1)])
+        menu_ = Menu::kFile;
+      previous_item_ = item;
+      return;
+    }
     const bool wait = last_.wait_ms > 0;
     const bool ext = last_.bytes.size() == 2;
     const uint8_t code = ext ? last_.bytes[1] : last_.bytes.empty() ? 0 : last_.bytes[0];
@@ -571,47 +627,65 @@ bool EnterJail(const fs::path& dir) {
 }
 
 // One monkey run in a chrooted child; the figures come back through a pipe.
-Figures RunMonkey(uint64_t seed, Start start, long keys) {
+struct Running {
+  pid_t pid;
+  int fd;
+  fs::path dir;
+  long seed;
+  Start start;
+};
+
+Running StartMonkey(long seed, Start start, long keys) {
   const fs::path dir = MakeScratch("monkey");
   int fds[2];
   if (pipe(fds) != 0) std::abort();
-  const int status = InChild([&]() -> int {
-    close(fds[0]);
-    Figures figures;
-    g_figures = &figures;
-    std::mt19937_64 rng(seed * 7919 + 1);
-    int code = 0;
-    bool exit_checks = false;
-    try {
-      WriteStartFiles(start, rng, dir);
-      exit_checks = EnterJail(dir);
-      Monkey(seed * 4 + uint64_t(start), start, keys, seed % 3 != 2, figures).Run();
-    } catch (const ScriptExhausted&) {
-      std::snprintf(figures.failure, sizeof figures.failure, "after %ld keys: script exhausted",
-                    figures.keys);
-      code = 1;
-    } catch (const dos::IoError& e) {
-      std::snprintf(figures.failure, sizeof figures.failure, "after %ld keys: %s", figures.keys,
-                    FatalMessage(e).c_str());
-      code = 1;
-    } catch (const std::exception& e) {
-      if (!figures.failure[0])
-        std::snprintf(figures.failure, sizeof figures.failure, "after %ld keys: %s", figures.keys,
-                      e.what());
-      code = 1;
-    }
-    if (write(fds[1], &figures, sizeof figures) != sizeof figures) code = 2;
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid != 0) {
     close(fds[1]);
-    if (!exit_checks) _exit(code);
-    return code;
-  });
-  close(fds[1]);
-  Figures figures;
-  const ssize_t got = read(fds[0], &figures, sizeof figures);
+    return {pid, fds[0], dir, seed, start};
+  }
   close(fds[0]);
-  fs::remove_all(dir);
+  Figures figures;
+  g_figures = &figures;
+  std::mt19937_64 rng(uint64_t(seed) * 7919 + 1);
+  int code = 0;
+  bool exit_checks = false;
+  try {
+    WriteStartFiles(start, rng, dir);
+    exit_checks = EnterJail(dir);
+    Monkey(uint64_t(seed) * 4 + uint64_t(start), start, keys, seed % 3 != 2, figures).Run();
+  } catch (const ScriptExhausted&) {
+    std::snprintf(figures.failure, sizeof figures.failure, "after %ld keys: script exhausted",
+                  figures.keys);
+    code = 1;
+  } catch (const dos::IoError& e) {
+    std::snprintf(figures.failure, sizeof figures.failure, "after %ld keys: %s", figures.keys,
+                  FatalMessage(e).c_str());
+    code = 1;
+  } catch (const std::exception& e) {
+    if (!figures.failure[0])
+      std::snprintf(figures.failure, sizeof figures.failure, "after %ld keys: %s", figures.keys,
+                    e.what());
+    code = 1;
+  }
+  if (write(fds[1], &figures, sizeof figures) != sizeof figures) code = 2;
+  close(fds[1]);
+  std::fflush(nullptr);
+  if (!exit_checks) _exit(code);
+  std::exit(code);  // the leak check runs at exit
+}
+
+Figures FinishMonkey(const Running& r) {
+  Figures figures;
+  const ssize_t got = read(r.fd, &figures, sizeof figures);
+  close(r.fd);
+  int status = 0;
+  waitpid(r.pid, &status, 0);
+  fs::remove_all(r.dir);
   if (got != sizeof figures || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    if (!figures.failure[0] || got != sizeof figures)
+    if (got != sizeof figures) figures = Figures{};
+    if (!figures.failure[0])
       std::snprintf(figures.failure, sizeof figures.failure, "child ended with %s",
                     StatusText(status).c_str());
   }
@@ -625,19 +699,29 @@ std::string MenuSpread(const Figures& f) {
 }
 
 TEST(Monkey, RandomKeysThroughTheWholeProgram) {
-  const long keys = EnvNumber("TAVEL_MONKEY_KEYS", 4000);
-  const long seeds = EnvNumber("TAVEL_MONKEY_SEEDS", 2);
+  const long keys = EnvNumber("TAVEL_MONKEY_KEYS", 10000);
+  const long seeds = EnvNumber("TAVEL_MONKEY_SEEDS", 3);
   const long first = EnvNumber("TAVEL_MONKEY_SEED", 1);
-  long total = 0, runs = 0, checks = 0;
+  const long jobs =
+      EnvNumber("TAVEL_MONKEY_JOBS", std::max(1L, long(sysconf(_SC_NPROCESSORS_ONLN))));
+  const char* only = std::getenv("TAVEL_MONKEY_START");  // one start file by name
+  std::vector<std::pair<long, Start>> todo;
   for (long seed = first; seed < first + seeds; ++seed)
-    for (Start start : {Start::kNew, Start::kRandom, Start::kFull, Start::kEmptyAreas}) {
-      const Figures f = RunMonkey(uint64_t(seed), start, keys);
-      EXPECT_EQ(f.failure[0], 0) << "seed " << seed << ", start " << StartName(start) << ": "
+    for (Start start : {Start::kNew, Start::kRandom, Start::kFull, Start::kEmptyAreas})
+      if (!only || std::string(only) == StartName(start)) todo.push_back({seed, start});
+  long total = 0, runs = 0, checks = 0;
+  for (size_t next = 0; next < todo.size();) {
+    std::vector<Running> running;
+    for (; next < todo.size() && long(running.size()) < jobs; ++next)
+      running.push_back(StartMonkey(todo[next].first, todo[next].second, keys));
+    for (const Running& r : running) {
+      const Figures f = FinishMonkey(r);
+      EXPECT_EQ(f.failure[0], 0) << "seed " << r.seed << ", start " << StartName(r.start) << ": "
                                  << f.failure;
       total += f.keys;
       runs += f.runs;
       checks += f.checks;
-      Figure("monkey seed " + std::to_string(seed) + " start " + StartName(start) + ": " +
+      Figure("monkey seed " + std::to_string(r.seed) + " start " + StartName(r.start) + ": " +
              std::to_string(f.keys) + " keys, " + std::to_string(f.runs) + " program runs, " +
              std::to_string(f.checks) + " exact File menu screens, up to " +
              std::to_string(f.max_areas) +
@@ -645,6 +729,7 @@ TEST(Monkey, RandomKeysThroughTheWholeProgram) {
              "Misc) " +
              MenuSpread(f));
     }
+  }
   Figure("monkey total: " + std::to_string(total) + " keys survived over " + std::to_string(seeds) +
          " seeds x 4 start files, " + std::to_string(runs) + " program runs, " +
          std::to_string(checks) + " exact File menu screens");
