@@ -121,16 +121,10 @@ class BenchError(Exception):
 class Program:
     """The program on a fresh 80 x 25 pty; its output goes through the emulator."""
 
-    def __init__(self, binary, cwd, typeahead=b"", argv=None):
+    def __init__(self, binary, cwd, argv=None):
         self.screen = Screen(COLS, ROWS)
         self.master, slave = pty.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLS, 0, 0))
-        # No echo of bytes typed ahead before the program takes the terminal.
-        attrs = termios.tcgetattr(slave)
-        attrs[3] &= ~(termios.ECHO | termios.ICANON)
-        termios.tcsetattr(slave, termios.TCSANOW, attrs)
-        if typeahead:
-            os.write(self.master, typeahead)
         env = {
             "PATH": "/usr/bin:/bin",
             "HOME": cwd,
@@ -192,6 +186,7 @@ class Program:
         """Output until predicate(screen) holds: (bytes, time of the completing read)."""
         out = bytearray()
         deadline = now_ns() + timeout_ms * 1_000_000
+        last = now_ns()
         while not predicate(self.screen):
             data, t = self._read(ms(deadline - now_ns()))
             if not data:
@@ -451,11 +446,12 @@ def measure_session(binary, d):
         # Idle: File menu open, no key for 5 s.
         cpu0, ticks0, csw0 = p.cpu_ns(), p.cpu_ticks(), p.status_field("voluntary_ctxt_switches")
         t0 = now_ns()
-        _, _, _ = p.collect(first_timeout_ms=5000)
+        idle_bytes = 0
         while now_ns() - t0 < 5_000_000_000:
-            p.collect(first_timeout_ms=ms(5_000_000_000 - (now_ns() - t0)))
+            idle_bytes += len(p.collect(first_timeout_ms=ms(5_000_000_000 - (now_ns() - t0)))[0])
         t1 = now_ns()
         out["idle"] = {
+            "bytes": idle_bytes,
             "seconds": (t1 - t0) / 1e9,
             "cpu_ns": p.cpu_ns() - cpu0,
             "ticks": p.cpu_ticks() - ticks0,
@@ -671,8 +667,9 @@ def main():
     print("Key ending title to File menu       median %.1f ms (loads 200 areas)" % median(load))
     idle = session["idle"]
     per_s = idle["cpu_ns"] / 1e6 / idle["seconds"]
-    print("Idle %.1f s in the File menu         %.3f ms CPU (%.4f ms/s), %d ticks of 1/%d s, %d wake-ups" %
-          (idle["seconds"], idle["cpu_ns"] / 1e6, per_s, idle["ticks"], idle["hz"], idle["wakeups"]))
+    print("Idle %.1f s in the File menu         %.3f ms CPU (%.4f ms/s), %d ticks of 1/%d s, %d wake-ups, "
+          "%d bytes written" % (idle["seconds"], idle["cpu_ns"] / 1e6, per_s, idle["ticks"], idle["hz"],
+                                idle["wakeups"], idle["bytes"]))
     print("Peak RSS                            VmHWM %d kB at the save prompt (VmRSS %d kB), "
           "%d kB last seen before the exit" % (ls["hwm_kb"], ls["rss_kb"], ls["last_hwm_kb"]))
     print("  resident by mapping (kB):         " +
