@@ -682,13 +682,16 @@ def main():
           ", ".join("%.1f" % x for x in saves))
     print()
     print("README:")
-    fm, am = session["file_menu"], session["areas_bar"]
-    worst = max(fm["per_cell"], am["per_cell"], session["global_menu"]["per_cell"])
-    print("- Highlight move: %.2f bytes per changed cell, %.0f bytes per key (File menu), "
-          "%.2f / %.0f (areas list), %.2f / %.0f (Global menu); goal at most 2 per cell%s" %
-          (fm["per_cell"], fm["per_key"], am["per_cell"], am["per_key"],
-           session["global_menu"]["per_cell"], session["global_menu"]["per_key"],
-           "" if worst <= 2 else " (missed)"))
+    fm, am, gm = session["file_menu"], session["areas_bar"], session["global_menu"]
+    missed = [name for name, x in (("File menu", fm), ("areas list", am), ("Global menu", gm))
+              if x["per_cell"] > 2]
+    print("- Highlight move: %.2f bytes per changed cell in the File menu (%.0f bytes per key: %.0f text, "
+          "%.0f cursor moves, %.0f colours, %.0f the attribute reset ncurses ends each update with), "
+          "%.2f (%.0f bytes) in the areas list, %.2f (%.0f bytes) in the Global menu; goal at most 2%s" %
+          (fm["per_cell"], fm["per_key"], fm["parts"]["text"] / fm["keys"],
+           fm["parts"]["moves"] / fm["keys"], fm["parts"]["colours"] / fm["keys"],
+           fm["parts"]["final reset"] / fm["keys"], am["per_cell"], am["per_key"],
+           gm["per_cell"], gm["per_key"], " (missed in the %s)" % ", ".join(missed) if missed else ""))
     sc = session["areas_scroll"]
     print("- Areas list scroll by one line: %.2f bytes per changed cell, %.0f bytes per key" %
           (sc["per_cell"], sc["per_key"]))
@@ -697,13 +700,17 @@ def main():
           (bw["per_cell"], bw["per_key"]))
     print("- Lone Esc answered in %.1f ms (median of %d, worst %.1f; ESCDELAY 25 ms included); goal 30 ms%s" %
           (median(esc), len(esc), max(esc), "" if median(esc) <= 30 else " (missed)"))
-    print("- Start-up to the first full screen: %.1f ms (median of %d, fork and exec included); goal 20 ms%s" %
-          (median(first), len(first), "" if median(first) <= 20 else " (missed)"))
+    print("- Start-up to the first full screen: %.1f ms (median of %d, fork and exec included; /bin/echo "
+          "takes %.1f ms the same way); goal 20 ms%s" %
+          (median(first), len(first), median(floor), "" if median(first) <= 20 else " (missed)"))
     print("- Idle CPU: %.4f ms per second (%d wake-ups in %.0f s); goal below 1 ms/s%s" %
           (per_s, idle["wakeups"], idle["seconds"], "" if per_s < 1 else " (missed)"))
     peak = max(ls["hwm_kb"], ls["last_hwm_kb"])
-    print("- Peak RSS: %.2f MB (VmHWM %d kB, 200 areas loaded and saved); goal at most 4 MB%s" %
-          (peak / 1024, peak, "" if peak <= 4096 else " (missed)"))
+    own = sum(v for k, v in ls["split"].items() if k in ("[heap]", "[anon]", "[stack]", "program"))
+    print("- Peak RSS: %.2f MB (VmHWM %d kB, 200 areas loaded and saved; at the save prompt %d kB "
+          "are shared libraries and locale files, %d kB the program's code, heap and stack); "
+          "goal at most 4 MB%s" % (peak / 1024, peak, ls["rss_kb"] - own, own,
+                                   "" if peak <= 4096 else " (missed)"))
     print("- Load plus save of 200 areas: %.1f ms of program time in a scripted run of 10 keys "
           "(two lone Esc at 25 ms each, the save %.1f ms with fsync), %.1f ms CPU; median of %d runs" %
           (ms(ls["total"]), ms(ls["save"]), ls["cpu"] * 1000, len(runs)))
