@@ -582,6 +582,7 @@ def measure_load_save(binary, d):
         "steps": steps,
         "save": save,
         "total": first + sum(steps) + save,
+        "wall": end - p.t_start,
         "cpu": p.rusage.ru_utime + p.rusage.ru_stime,
         "hwm_kb": hwm,
         "rss_kb": rss,
@@ -680,6 +681,8 @@ def main():
                            ls["cpu"] * 1000, len(runs)))
     print("  Y to exit (both files written and fsync'ed, terminal restored): %s ms" %
           ", ".join("%.1f" % x for x in saves))
+    print("  wall time from the start to the exit: %.0f ms, the bench's waits for quiet output included" %
+          ms(ls["wall"]))
     print()
     print("README:")
     fm, am, gm = session["file_menu"], session["areas_bar"], session["global_menu"]
