@@ -23,8 +23,9 @@ Method, figure by figure:
   Series: Down and Up in the File and Global menus (the highlight bar moves
   and the help line changes), Down in the areas list while the bar moves
   down the visible rows, Down on the bottom row (the list scrolls by one
-  line), and Right along the menu bar (File, Global, Origin, Area,
-  Miscellaneous, File: each step restores the desktop and draws a menu).
+  line), Up back over a few rows, and Right (then Left) along the menu bar
+  (File, Global, Origin, Area, Miscellaneous, File: each step restores the
+  desktop and draws a menu).
   The emulated screen is checked against texts the program must show at each
   stage, so a fault of the emulator shows as a failed check, not as a figure.
   Each series also gives the bytes per key split by purpose (text, cursor
@@ -56,8 +57,8 @@ Method, figure by figure:
   use here: Linux carries the high-water mark of the forking bench process
   over the exec into it. Also the split of the resident memory at the save
   prompt by mapping (Rss of /proc/<pid>/smaps), to show where it goes.
-- Load plus save of the 200-area AREAS.PRM: one scripted run: start, a key
-  as soon as the title window is complete (so its wait is excluded), Right
+- Load plus save of the 200-area AREAS.PRM: a scripted run: start, a key
+  once the title window is complete (so its wait is excluded), Right
   x3 to the Area menu, Enter (area editor), Down x2 (kind field), Enter (the
   kind changes), Esc, Esc (the save prompt), Y. The figure is the program's
   own time: start-up to the first screen, plus for each key the time from its
@@ -68,7 +69,8 @@ Method, figure by figure:
   given too. The bench then checks the files: 7,901 and 200 x 361 bytes, area
   1's kind changed, the other 199 records unchanged. The save makes both
   files durable (fsync of each file and its directory), so its time depends
-  on the disk; five runs, the median run is shown, and each run's save time.
+  on the disk. Five runs: the run of median total is shown with each run's
+  save time, and the peak RSS is the highest of the five.
 
 The last lines printed (after "README:") are one line per figure, for the
 README.
