@@ -27,7 +27,8 @@ Method, figure by figure:
   (File, Global, Origin, Area, Miscellaneous, File: each step restores the
   desktop and draws a menu).
   The emulated screen is checked against texts the program must show at each
-  stage, so a fault of the emulator shows as a failed check, not as a figure.
+  stage, so a fault of the emulator shows as a failed check, not as a figure;
+  bench/check_vt.py compares the emulator with tmux cell by cell.
   Each series also gives the bytes per key split by purpose (text, cursor
   moves, colour changes, erasing, the attribute reset that ncurses writes at
   the end of every update) and the program's CPU time per key
