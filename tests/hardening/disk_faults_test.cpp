@@ -263,6 +263,50 @@ TEST_F(DiskFaults, SavingWhereTheUserMayNotWriteKeepsBothFiles) {
   Figure("saves refused by permissions: " + std::to_string(refused));
 }
 
+// Write To a file the user may not create: the open fails, the box says
+// so, and the program goes on to end normally.
+TEST_F(DiskFaults, WriteToWhereTheUserMayNotWriteShowsTheErrorBoxAndGoesOn) {
+  WriteFiles(false);
+  Lock(prog, mail, areas_dir, Lock::kProgDir);
+  std::vector<std::string> keys = {"x", "{Down}", "{Enter}"};
+  for (auto& k : Typing("OUT.TXT")) keys.push_back(k);
+  const size_t box_at = keys.size() + 1;
+  for (const char* k : {"{Enter}", "{Esc}", "{Esc}", "N"}) keys.push_back(k);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const int status = InChild([&]() -> int {
+    close(fds[0]);
+    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) return 250;
+    ::prctl(PR_SET_DUMPABLE, 1);
+    fs::current_path(prog);
+    std::string box = "no box";
+    TypeSlowly(host, keys, [&](size_t typed) {
+      if (typed == box_at) box = ScreenRow(11);
+    });
+    int code = 0;
+    try {
+      code = RunProgram();
+    } catch (const dos::IoError& e) {
+      box = FatalMessage(e);
+      code = e.code;
+    }
+    if (write(fds[1], box.data(), box.size()) < 0) return 251;
+    close(fds[1]);
+    ResetState();
+    return code;
+  });
+  close(fds[1]);
+  char buf[600] = {};
+  const ssize_t n = read(fds[0], buf, sizeof buf - 1);
+  close(fds[0]);
+  const std::string box(buf, n > 0 ? size_t(n) : 0);
+  ASSERT_TRUE(WIFEXITED(status)) << StatusText(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << box;
+  EXPECT_NE(box.find("ERROR: Can't open file"), std::string::npos) << box;
+  EXPECT_FALSE(fs::exists(prog / "OUT.TXT"));
+  ExpectUntouched("Write To in a read-only directory");
+}
+
 // The real program in a terminal, as the unprivileged user: the error line
 // on standard error after the terminal is given back, the error number as
 // the exit status.
