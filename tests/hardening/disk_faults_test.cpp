@@ -219,6 +219,7 @@ void Lock(const fs::path& prog, const fs::path& mail, const fs::path& areas_dir,
 }
 
 TEST_F(DiskFaults, SavingWhereTheUserMayNotWriteKeepsBothFiles) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to hand the files to another user";
   int refused = 0;
   for (const LockCase& c : kLockCases) {
     SCOPED_TRACE(c.name);
@@ -266,6 +267,7 @@ TEST_F(DiskFaults, SavingWhereTheUserMayNotWriteKeepsBothFiles) {
 // Write To a file the user may not create: the open fails, the box says
 // so, and the program goes on to end normally.
 TEST_F(DiskFaults, WriteToWhereTheUserMayNotWriteShowsTheErrorBoxAndGoesOn) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to hand the files to another user";
   WriteFiles(false);
   Lock(prog, mail, areas_dir, Lock::kProgDir);
   std::vector<std::string> keys = {"x", "{Down}", "{Enter}"};
@@ -311,6 +313,7 @@ TEST_F(DiskFaults, WriteToWhereTheUserMayNotWriteShowsTheErrorBoxAndGoesOn) {
 // on standard error after the terminal is given back, the error number as
 // the exit status.
 TEST_F(DiskFaults, TheProgramInATerminalReportsAFailedSaveAndRestoresTheTerminal) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to hand the files to another user";
   for (const LockCase& c : {kLockCases[0], kLockCases[2]}) {
     SCOPED_TRACE(c.name);
     TearDown();

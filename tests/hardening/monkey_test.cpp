@@ -699,6 +699,8 @@ std::string MenuSpread(const Figures& f) {
 }
 
 TEST(Monkey, RandomKeysThroughTheWholeProgram) {
+  // The monkey types file names; only a chroot keeps them in the scratch.
+  if (geteuid() != 0) GTEST_SKIP() << "needs root for the chroot";
   const long keys = EnvNumber("TAVEL_MONKEY_KEYS", 10000);
   const long seeds = EnvNumber("TAVEL_MONKEY_SEEDS", 3);
   const long first = EnvNumber("TAVEL_MONKEY_SEED", 1);
