@@ -401,7 +401,7 @@ def breakdown(out):
     while i < len(out):
         if out[i] != 0x1B:
             j = i
-            while j < len(out) and out[j] != 0x1B and (out[j] >= 0x20 or out[j] in (8, 13)):
+            while j < len(out) and out[j] >= 0x20 and out[j] != 0x7F:
                 j += 1
             if j == i:  # a control character
                 parts["moves" if out[i] in (8, 10, 13) else "erase/other"] += 1
