@@ -1,15 +1,18 @@
 // Random keys through the whole program. A monkey types long random key
 // sequences (every key the program knows, printable and other bytes, lone
-// zeros, unknown extended keys, pauses) into every menu and window, starting
-// from several parameter files. After every key the state is checked: the
-// area count, the ranges of what the editors set, the menu bar and the help
-// line, and the File menu screen exactly. The keys end with Esc until the
-// save prompt, Y, and the files written must load back as the same records.
+// zeros, unknown extended keys, pauses, bursts of keys typed ahead) into
+// every menu and window, starting from several parameter files. After every
+// key the state is checked: the area count, the ranges of what the editors
+// set, the menu bar and the help line, and the File menu screen exactly.
+// The keys end with Esc until the save prompt, Y, and the files written
+// must load back as the same records.
 //
 // Each run is a forked child that works chrooted in a scratch directory:
 // the monkey types file names into Write To and the imports, and none of
-// them may reach the real file system. TAVEL_MONKEY_KEYS and
-// TAVEL_MONKEY_SEEDS make the runs longer (`make harden`).
+// them may reach the real file system. The environment sets the keys per
+// run (TAVEL_MONKEY_KEYS), the number of seeds (TAVEL_MONKEY_SEEDS) and the
+// first (TAVEL_MONKEY_SEED), one start file by name (TAVEL_MONKEY_START) and
+// the runs in parallel (TAVEL_MONKEY_JOBS); `make harden` runs it long.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
