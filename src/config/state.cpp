@@ -26,7 +26,9 @@ void ResetState() {
   MenuState.Reset();
 }
 
-void KeyBeep() { Write(Beep(Params.Get(gp::NoSound))); }
+void KeyBeep() {
+  Write(Beep(Params.Get(gp::NoSound)));
+}
 
 namespace {
 

@@ -16,6 +16,8 @@ Host& CurrentHost() {
   return *g_host;
 }
 
-void SetHost(Host* host) { g_host = host; }
+void SetHost(Host* host) {
+  g_host = host;
+}
 
 }  // namespace tavel

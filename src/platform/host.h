@@ -18,7 +18,9 @@ constexpr int kScreenRows = 25;
 constexpr int kScreenBytes = kScreenCols * kScreenRows * 2;
 using ScreenImage = std::array<uint8_t, kScreenBytes>;
 
-inline int CellOffset(int col, int row) { return ((row - 1) * kScreenCols + (col - 1)) * 2; }
+inline int CellOffset(int col, int row) {
+  return ((row - 1) * kScreenCols + (col - 1)) * 2;
+}
 
 // Cursor as the video BIOS knows it: start and end scan line within the cell;
 // a start value with bit 5 set (20h) hides it.

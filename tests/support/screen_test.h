@@ -23,12 +23,24 @@ inline std::string TextAt(int col, int row, int len) {
     s.push_back(static_cast<char>(img[CellOffset(col + i, row)]));
   return s;
 }
-inline std::string RowText(int row) { return TextAt(1, row, kScreenCols); }
-inline uint8_t CharAt(int col, int row) { return LiveScreen()[CellOffset(col, row)]; }
-inline uint8_t AttrAt(int col, int row) { return LiveScreen()[CellOffset(col, row) + 1]; }
-inline uint8_t Fg(int col, int row) { return AttrAt(col, row) & 0x0F; }
-inline uint8_t Bg(int col, int row) { return (AttrAt(col, row) >> 4) & 0x07; }
-inline uint8_t Attr(int fg, int bg) { return static_cast<uint8_t>(((bg & 7) << 4) | (fg & 15)); }
+inline std::string RowText(int row) {
+  return TextAt(1, row, kScreenCols);
+}
+inline uint8_t CharAt(int col, int row) {
+  return LiveScreen()[CellOffset(col, row)];
+}
+inline uint8_t AttrAt(int col, int row) {
+  return LiveScreen()[CellOffset(col, row) + 1];
+}
+inline uint8_t Fg(int col, int row) {
+  return AttrAt(col, row) & 0x0F;
+}
+inline uint8_t Bg(int col, int row) {
+  return (AttrAt(col, row) >> 4) & 0x07;
+}
+inline uint8_t Attr(int fg, int bg) {
+  return static_cast<uint8_t>(((bg & 7) << 4) | (fg & 15));
+}
 
 class ScreenTest : public ::testing::Test {
  protected:
