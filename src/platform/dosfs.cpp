@@ -140,6 +140,23 @@ int OpenError(int err, const std::string& host) {
   }
 }
 
+// Opens `host` without waiting on a FIFO (whose open would block until a peer
+// comes, or whose reads would wait for one) and refuses FIFOs and sockets,
+// which no file of the program can be: -1 with errno set on failure.
+int OpenFile(const std::string& host, int flags, mode_t mode = 0) {
+  const int fd = ::open(host.c_str(), flags | O_NONBLOCK, mode);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
+    ::close(fd);
+    errno = EACCES;
+    return -1;
+  }
+  const int fl = ::fcntl(fd, F_GETFL);
+  if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  return fd;
+}
+
 // ---- Writing ---------------------------------------------------------------
 
 Fault g_fault = Fault::kNone;
@@ -184,7 +201,7 @@ class ReadFile {
   explicit ReadFile(std::string_view dos_name) : name_(dos_name) {
     const auto host = HostPath(dos_name);
     if (!host) throw IoError(kPathNotFound, name_);
-    fd_ = ::open(host->c_str(), O_RDONLY | O_CLOEXEC);
+    fd_ = OpenFile(*host, O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) throw IoError(OpenError(errno, *host), name_);
     struct stat st;
     const int code = ::fstat(fd_, &st) != 0 ? kDiskReadError
@@ -451,7 +468,7 @@ TextFile::TextFile(std::string_view dos_name, Mode mode) : name_(dos_name) {
   const auto host = HostPath(dos_name);
   if (!host) throw IoError(kPathNotFound, name_);
   const int flags = O_WRONLY | O_CLOEXEC | (mode == Mode::kCreate ? O_CREAT | O_TRUNC : O_APPEND);
-  fd_ = ::open(host->c_str(), flags, 0644);
+  fd_ = OpenFile(*host, flags, 0644);
   if (fd_ < 0) throw IoError(OpenError(errno, *host), name_);
 }
 

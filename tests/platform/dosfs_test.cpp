@@ -387,6 +387,7 @@ TEST_F(DosFsTest, TextFileWritesLinesWithCrLf) {
 
 TEST_F(DosFsTest, TextFileOpenErrors) {
   fs::create_directories(dir / "sub");
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
   const struct {
     const char* name;
     TextFile::Mode mode;
@@ -397,6 +398,9 @@ TEST_F(DosFsTest, TextFileOpenErrors) {
       {"C:\\SUB", TextFile::Mode::kCreate, kAccessDenied},
       {"C:\\SUB", TextFile::Mode::kAppend, kAccessDenied},
       {"Q:\\OUT.TXT", TextFile::Mode::kCreate, kPathNotFound},
+      // A FIFO would block the open until a reader came: refused at once.
+      {"C:\\PIPE", TextFile::Mode::kCreate, kAccessDenied},
+      {"C:\\PIPE", TextFile::Mode::kAppend, kAccessDenied},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -408,7 +412,14 @@ TEST_F(DosFsTest, TextFileOpenErrors) {
       EXPECT_EQ(e.file, c.name);
     }
   }
-  EXPECT_EQ(Entries(dir), std::set<std::string>{"sub"});
+  EXPECT_EQ(Entries(dir), (std::set<std::string>{"pipe", "sub"}));
+  // Nor is a FIFO read: the open and the read would wait for a writer.
+  try {
+    ReadRecords("C:\\PIPE", 10);
+    ADD_FAILURE() << "read";
+  } catch (const IoError& e) {
+    EXPECT_EQ(e.code, kAccessDenied);
+  }
 }
 
 TEST_F(DosFsTest, TextFileReportsFailedWrites) {
