@@ -5,6 +5,7 @@
 #include "areas/areas.h"
 #include "config/state.h"
 #include "screen/kit.h"
+#include "settings/numbered_list.h"
 
 namespace tavel {
 
@@ -54,28 +55,14 @@ void AttributesEditor(int area_number) {
   DrawFrame(50, 13, 68, 18, kBlack, ListFrameColour());
   FrameTitle(55, 13, " Attributes ", WindowTitleColours());
   int current = 1;
-  Draw(area, current);
-  for (;;) {
-    int key = GetKey();
-    switch (key) {
-      case kKeyEnter:
+  RunListKeys(
+      kLines, current, false, [&](int line) { Draw(area, line); },
+      [&](int line) {
         area.Set(ar::DefaultAttributes, static_cast<uint8_t>(area.Get(ar::DefaultAttributes) ^
-                                                             kAttributes[size_t(current - 1)].bit));
-        break;
-      case kKeyEsc:
-        CopyScreen(3, 0);
-        WholeScreen();
-        return;
-      default:
-        if (const int to = MovedBar(key, current, kLines)) {
-          current = to;
-          break;
-        }
-        KeyBeep();
-        continue;
-    }
-    Draw(area, current);
-  }
+                                                             kAttributes[size_t(line - 1)].bit));
+      });
+  CopyScreen(3, 0);
+  WholeScreen();
 }
 
 }  // namespace tavel

@@ -8,6 +8,7 @@
 #include "screen/editors.h"
 #include "screen/kit.h"
 #include "settings/menus.h"
+#include "settings/numbered_list.h"
 
 namespace tavel {
 
@@ -110,28 +111,9 @@ void AddressesEditor() {
   int current = 1;
   DrawFrame(1, 6, 80, 18, kBlack, ListFrameColour());
   FrameTitle(67, 6, " Addresses ", WindowTitleColours());
-  DrawList(current);
-
-  for (;;) {
-    const int key = GetKey();
-    switch (key) {
-      case kKeyEnter:
-        EditLine(current);
-        break;
-      case kKeyEsc:
-        CopyScreen(2, 0);
-        WholeScreen();
-        return;
-      default:
-        if (const int to = MovedBar(key, current, kLines)) {
-          current = to;
-          break;
-        }
-        KeyBeep();
-        continue;
-    }
-    DrawList(current);
-  }
+  RunListKeys(kLines, current, false, DrawList, EditLine);
+  CopyScreen(2, 0);
+  WholeScreen();
 }
 
 }  // namespace tavel

@@ -11,6 +11,7 @@
 #include "screen/kit.h"
 #include "settings/addresses.h"
 #include "settings/menus.h"
+#include "settings/numbered_list.h"
 
 namespace tavel {
 
@@ -112,28 +113,10 @@ void DirectoriesEditor() {
   int current = 1;
   DrawFrame(1, 8, 80, 16, kBlack, ListFrameColour());
   FrameTitle(65, 8, " Directories ", WindowTitleColours());
-  DrawList(current);
-
-  for (;;) {
-    const int key = GetKey();
-    switch (key) {
-      case kKeyEnter:
-        EditEntry(current);
-        continue;
-      case kKeyEsc:
-        CopyScreen(2, 0);
-        WholeScreen();
-        return;
-      default:
-        if (const int to = MovedBar(key, current, kCount)) {
-          current = to;
-          break;
-        }
-        KeyBeep();
-        continue;
-    }
-    DrawList(current);
-  }
+  // An edit leaves the list drawn; drawing it again changes nothing.
+  RunListKeys(kCount, current, false, DrawList, EditEntry);
+  CopyScreen(2, 0);
+  WholeScreen();
 }
 
 }  // namespace tavel

@@ -8,6 +8,7 @@
 #include "screen/kit.h"
 #include "settings/addresses.h"
 #include "settings/menus.h"
+#include "settings/numbered_list.h"
 
 namespace tavel {
 
@@ -69,28 +70,10 @@ void DomainsEditor() {
   DrawPanel();
   DrawFrame(42, 2, 80, 24, kBlack, ListFrameColour());
   FrameTitle(69, 2, " Domains ", WindowTitleColours());
-  DrawList(current);
-
-  for (;;) {
-    const int key = GetKey();
-    switch (key) {
-      case kKeyEnter:
-        EditEntry(current);
-        continue;
-      case kKeyEsc:
-        CopyScreen(2, 0);
-        WholeScreen();
-        return;
-      default:
-        if (const int to = MovedBar(key, current, kEntries)) {
-          current = to;
-          break;
-        }
-        KeyBeep();
-        continue;
-    }
-    DrawList(current);
-  }
+  // An edit leaves the list drawn; drawing it again changes nothing.
+  RunListKeys(kEntries, current, false, DrawList, EditEntry);
+  CopyScreen(2, 0);
+  WholeScreen();
 }
 
 }  // namespace tavel

@@ -41,34 +41,38 @@ void EditLine(const NumberedList& list, int n) {
 
 }  // namespace
 
+int RunListKeys(int count, int& current, bool menu_keys, const std::function<void(int)>& draw,
+                const std::function<void(int)>& choose) {
+  draw(current);
+  for (;;) {
+    const int key = GetKey();
+    if (key == kKeyEsc || (menu_keys && (key == kKeyLeft || key == kKeyRight))) return key;
+    if (key == kKeyEnter) {
+      choose(current);
+    } else if (const int to = MovedBar(key, current, count)) {
+      current = to;
+    } else {
+      KeyBeep();
+      continue;
+    }
+    draw(current);
+  }
+}
+
 int RunNumberedList(const NumberedList& list, uint8_t& current) {
   if (current < 1 || current > kLines) current = 1;
   DrawFrame(1, list.top, 80, list.top + 11, kBlack, list.frame_colour);
   FrameTitle(list.title_column, list.top, list.title, WindowTitleColours());
-  DrawLines(list, current);
-  for (;;) {
-    const int key = GetKey();
-    switch (key) {
-      case kKeyEnter:
-        EditLine(list, current);
-        break;
-      case kKeyEsc:
-        return key;
-      case kKeyLeft:
-      case kKeyRight:
-        if (list.menu_keys) return key;
-        KeyBeep();
-        continue;
-      default:
-        if (const int to = MovedBar(key, current, kLines)) {
-          current = to;
-          break;
-        }
-        KeyBeep();
-        continue;
-    }
-    DrawLines(list, current);
-  }
+  int line = current;
+  const int key = RunListKeys(
+      kLines, line, list.menu_keys,
+      [&](int n) {
+        current = static_cast<uint8_t>(n);
+        DrawLines(list, n);
+      },
+      [&](int n) { EditLine(list, n); });
+  current = static_cast<uint8_t>(line);
+  return key;
 }
 
 }  // namespace tavel

@@ -1,13 +1,23 @@
-// The framed list of ten numbered text lines with a highlight bar, each line
-// edited in place: the origins, the macros and the shells.
+// The key loop of every list window with a highlight bar, and the framed list
+// of ten numbered text lines edited in place: the origins, the macros and the
+// shells.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "config/records.h"
 
 namespace tavel {
+
+// The keys of a list window of `count` lines with a highlight bar on line
+// `current`: Up and Down (wrapping), Home and End move the bar, Enter calls
+// `choose` with the current line, and `draw` shows the list with the bar after
+// each of these and once at the start. Esc, and Left and Right when
+// `menu_keys` is set, end the loop and are returned; any other key beeps.
+int RunListKeys(int count, int& current, bool menu_keys, const std::function<void(int)>& draw,
+                const std::function<void(int)>& choose);
 
 struct NumberedList {
   int top;  // row of the frame's top side; line n stands on row top + n
