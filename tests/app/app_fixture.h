@@ -13,27 +13,10 @@
 
 #include "config/records.h"
 #include "platform/dosfs.h"
+#include "support/files.h"
 #include "support/screen_test.h"
 
 namespace tavel::test {
-
-namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
-
-inline void WriteFile(const fs::path& path, const Bytes& data) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-}
-
-inline Bytes ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-template <typename Record>
-Bytes RecordBytes(const Record& rec) {
-  return Bytes(rec.bytes.begin(), rec.bytes.end());
-}
 
 // A TAVEL.PRM of default values with `sysop` as the user name.
 inline Bytes TavelFile(const std::string& sysop = "") {

@@ -11,30 +11,11 @@
 #include <vector>
 
 #include "config/records.h"
+#include "support/files.h"
 #include "support/tmux.h"
 
 namespace tavel::test {
 namespace {
-
-namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
-
-const std::string kShade = "\u2591";  // the fill character as the terminal shows it
-
-Bytes ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const fs::path& path, const Bytes& data) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-}
-
-template <typename Record>
-Bytes RecordBytes(const Record& rec) {
-  return Bytes(rec.bytes.begin(), rec.bytes.end());
-}
 
 std::string Repeat(const std::string& s, int n) {
   std::string out;

@@ -12,23 +12,11 @@
 #include <vector>
 
 #include "config/records.h"
+#include "support/files.h"
 #include "support/tmux.h"
 
 namespace tavel::test {
 namespace {
-
-namespace fs = std::filesystem;
-
-std::string Shades(int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += "\u2591";  // the fill character as the terminal shows it
-  return s;
-}
-
-std::vector<uint8_t> ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 template <typename Record>
 void Append(std::vector<uint8_t>& out, const Record& rec) {

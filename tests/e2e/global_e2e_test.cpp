@@ -13,31 +13,11 @@
 #include <vector>
 
 #include "config/records.h"
+#include "support/files.h"
 #include "support/tmux.h"
 
 namespace tavel::test {
 namespace {
-
-namespace fs = std::filesystem;
-
-const std::string kShade = "\u2591";  // the fill character as the terminal shows it
-
-std::string Shades(int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += kShade;
-  return s;
-}
-
-template <typename Record>
-void WriteRecord(const fs::path& path, const Record& rec) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(rec.bytes.data()), std::streamsize(rec.bytes.size()));
-}
-
-std::vector<uint8_t> ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Waits until the screen no longer holds `text`.
 bool WaitGone(TmuxSession& tv, const std::string& text, int timeout_ms) {

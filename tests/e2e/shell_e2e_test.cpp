@@ -13,18 +13,11 @@
 #include <vector>
 
 #include "config/records.h"
+#include "support/files.h"
 #include "support/tmux.h"
 
 namespace tavel::test {
 namespace {
-
-namespace fs = std::filesystem;
-
-template <typename Record>
-void WriteRecord(const fs::path& path, const Record& rec) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(rec.bytes.data()), std::streamsize(rec.bytes.size()));
-}
 
 class ShellE2e : public ::testing::Test {
  protected:

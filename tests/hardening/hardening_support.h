@@ -17,11 +17,12 @@
 #include <vector>
 
 #include "platform/scripted_host.h"
+#include "support/files.h"
 
 namespace tavel::hardening {
 
+using test::Bytes;
 namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
 
 inline fs::path MakeScratch(const char* tag) {
   std::string tmpl = std::string("/tmp/tvh") + tag + "XXXXXX";
@@ -32,15 +33,8 @@ inline fs::path MakeScratch(const char* tag) {
   return tmpl;
 }
 
-inline void WriteFile(const fs::path& path, const Bytes& data) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-}
-
-inline Bytes ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test::ReadFile;
+using test::WriteFile;
 
 inline std::vector<std::string> Names(const fs::path& dir) {
   std::vector<std::string> names;
