@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "config/records.h"
+#include "e2e/default_files.h"
 #include "support/files.h"
 #include "support/tmux.h"
 
@@ -29,23 +30,12 @@ bool WaitGone(TmuxSession& tv, const std::string& text, int timeout_ms) {
   return false;
 }
 
-class GlobalE2e : public ::testing::Test {
+class GlobalE2e : public DefaultFilesTest {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/tvglobXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    DefaultFilesTest::SetUp();
     fs::create_directories(dir / "drive_c" / "Mail" / "qbbs");
-    DefaultParams(params);
-    WriteRecord(dir / "TAVEL.PRM", params);
-    AreaRec area;
-    DefaultArea(area, "");
-    WriteRecord(dir / "AREAS.PRM", area);
   }
-  void TearDown() override { fs::remove_all(dir); }
-
-  fs::path dir;
-  GlobalParams params;
 };
 
 TEST_F(GlobalE2e, UserAddressesDomainAndDirectoriesReachTheFile) {

@@ -12,29 +12,14 @@
 #include <vector>
 
 #include "config/records.h"
+#include "e2e/default_files.h"
 #include "support/files.h"
 #include "support/tmux.h"
 
 namespace tavel::test {
 namespace {
 
-class MiscE2e : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/tvmiscXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-    DefaultParams(params);
-    WriteRecord(dir / "TAVEL.PRM", params);
-    AreaRec area;
-    DefaultArea(area, "");
-    WriteRecord(dir / "AREAS.PRM", area);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  fs::path dir;
-  GlobalParams params;
-};
+using MiscE2e = DefaultFilesTest;
 
 TEST_F(MiscE2e, EditsSwapAndQuoteLineReachTheFile) {
   TmuxSession tv(TAVEL_BINARY, dir.string());

@@ -13,29 +13,14 @@
 #include <vector>
 
 #include "config/records.h"
+#include "e2e/default_files.h"
 #include "support/files.h"
 #include "support/tmux.h"
 
 namespace tavel::test {
 namespace {
 
-class ShellE2e : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/tvshellXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-    GlobalParams params;
-    DefaultParams(params);
-    WriteRecord(dir / "TAVEL.PRM", params);
-    AreaRec area;
-    DefaultArea(area, "");
-    WriteRecord(dir / "AREAS.PRM", area);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  fs::path dir;
-};
+using ShellE2e = DefaultFilesTest;
 
 // Waits until `pred` holds for the session's screen; false after `ms`.
 template <typename Pred>
