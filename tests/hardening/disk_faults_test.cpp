@@ -218,6 +218,33 @@ void Lock(const fs::path& prog, const fs::path& mail, const fs::path& areas_dir,
   give(areas_dir / "AREAS.PRM", lock == Lock::kAreasFile ? 0444 : 0644);
 }
 
+// Runs `body` in a forked child as the unprivileged user. The child's text
+// comes back through a pipe; its exit status is the code `body` returns.
+struct AsNobodyResult {
+  int status;
+  std::string text;
+};
+AsNobodyResult AsNobody(const std::function<int(std::string&)>& body) {
+  int fds[2];
+  if (pipe(fds) != 0) return {-1, "pipe failed"};
+  const int status = InChild([&]() -> int {
+    close(fds[0]);
+    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) return 250;
+    ::prctl(PR_SET_DUMPABLE, 1);  // the leak check at exit reads /proc/self
+    std::string text;
+    const int code = body(text);
+    if (write(fds[1], text.data(), text.size()) < 0) return 251;
+    close(fds[1]);
+    ResetState();
+    return code;
+  });
+  close(fds[1]);
+  char buf[600] = {};
+  const ssize_t n = read(fds[0], buf, sizeof buf - 1);
+  close(fds[0]);
+  return {status, std::string(buf, n > 0 ? size_t(n) : 0)};
+}
+
 TEST_F(DiskFaults, SavingWhereTheUserMayNotWriteKeepsBothFiles) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to hand the files to another user";
   int refused = 0;
@@ -228,31 +255,17 @@ TEST_F(DiskFaults, SavingWhereTheUserMayNotWriteKeepsBothFiles) {
     WriteFiles(c.areas_in_mail);
     Lock(prog, mail, areas_dir, c.lock);
     const fs::perms tavel_mode = fs::status(prog / "TAVEL.PRM").permissions();
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
     TypeSlowly(host, kSaveKeys);
-    const int status = InChild([&]() -> int {
-      close(fds[0]);
-      if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) return 250;
-      ::prctl(PR_SET_DUMPABLE, 1);  // the leak check at exit reads /proc/self
-      std::string message = "no error";
-      int code = 0;
+    const auto [status, message] = AsNobody([](std::string& text) {
+      text = "no error";
       try {
         RunProgram();
       } catch (const dos::IoError& e) {
-        message = FatalMessage(e);
-        code = e.code;
+        text = FatalMessage(e);
+        return e.code;
       }
-      if (write(fds[1], message.data(), message.size()) < 0) return 251;
-      close(fds[1]);
-      ResetState();
-      return code;
+      return 0;
     });
-    close(fds[1]);
-    char buf[600] = {};
-    const ssize_t n = read(fds[0], buf, sizeof buf - 1);
-    close(fds[0]);
-    const std::string message(buf, n > 0 ? size_t(n) : 0);
     ASSERT_TRUE(WIFEXITED(status)) << StatusText(status);
     EXPECT_EQ(WEXITSTATUS(status), dos::kAccessDenied) << message;
     if (WEXITSTATUS(status) == dos::kAccessDenied) ++refused;
@@ -274,34 +287,19 @@ TEST_F(DiskFaults, WriteToWhereTheUserMayNotWriteShowsTheErrorBoxAndGoesOn) {
   for (auto& k : Typing("OUT.TXT")) keys.push_back(k);
   const size_t box_at = keys.size() + 1;
   for (const char* k : {"{Enter}", "{Esc}", "{Esc}", "N"}) keys.push_back(k);
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  const int status = InChild([&]() -> int {
-    close(fds[0]);
-    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) return 250;
-    ::prctl(PR_SET_DUMPABLE, 1);
+  const auto [status, box] = AsNobody([&](std::string& text) {
     fs::current_path(prog);
-    std::string box = "no box";
+    text = "no box";
     TypeSlowly(host, keys, [&](size_t typed) {
-      if (typed == box_at) box = ScreenRow(11);
+      if (typed == box_at) text = ScreenRow(11);
     });
-    int code = 0;
     try {
-      code = RunProgram();
+      return RunProgram();
     } catch (const dos::IoError& e) {
-      box = FatalMessage(e);
-      code = e.code;
+      text = FatalMessage(e);
+      return e.code;
     }
-    if (write(fds[1], box.data(), box.size()) < 0) return 251;
-    close(fds[1]);
-    ResetState();
-    return code;
   });
-  close(fds[1]);
-  char buf[600] = {};
-  const ssize_t n = read(fds[0], buf, sizeof buf - 1);
-  close(fds[0]);
-  const std::string box(buf, n > 0 ? size_t(n) : 0);
   ASSERT_TRUE(WIFEXITED(status)) << StatusText(status);
   EXPECT_EQ(WEXITSTATUS(status), 0) << box;
   EXPECT_NE(box.find("ERROR: Can't open file"), std::string::npos) << box;
