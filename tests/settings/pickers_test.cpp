@@ -8,8 +8,34 @@
 namespace tavel::test {
 namespace {
 
+struct PickCase {
+  int current;
+  const char* keys;
+  int result;
+  int beeps;
+};
+
 class PickersTest : public ScreenTest {
  protected:
+  // Each case: the picker opened on `current` with `keys` returns `result`
+  // after `beeps` beeps, and leaves the screen and the window as they were.
+  template <size_t N>
+  void ExpectResults(int (*pick)(int), const PickCase (&cases)[N]) {
+    for (const PickCase& c : cases) {
+      SCOPED_TRACE(std::to_string(c.current) + c.keys);
+      LiveScreen().fill(7);
+      const ScreenImage before = LiveScreen();
+      const int beeps = host.Beeps();
+      host.Keys(c.keys);
+      int result = -1;
+      ASSERT_TRUE(Run([&] { result = pick(c.current); }));
+      EXPECT_EQ(result, c.result);
+      EXPECT_EQ(host.Beeps() - beeps, c.beeps);
+      EXPECT_TRUE(LiveScreen() == before);
+      EXPECT_EQ(WindowLeft(), 1);
+      EXPECT_EQ(WindowBottom(), 25);
+    }
+  }
   void SetUp() override {
     ScreenTest::SetUp();
     MainAddressText = "2:332/10.0";
@@ -32,12 +58,7 @@ class PickersTest : public ScreenTest {
 };
 
 TEST_F(PickersTest, PickAddressResults) {
-  struct Case {
-    int current;
-    const char* keys;
-    int result;
-    int beeps;
-  } cases[] = {
+  const PickCase cases[] = {
       {0, "{Enter}", 0, 0},
       {3, "{Enter}", 3, 0},
       {0, "{Down 3}{Enter}", 3, 0},
@@ -55,20 +76,7 @@ TEST_F(PickersTest, PickAddressResults) {
       {77, "{Esc}", 77, 0},
       {77, "{Enter}", 0, 0},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.current) + c.keys);
-    LiveScreen().fill(7);
-    const ScreenImage before = LiveScreen();
-    const int beeps = host.Beeps();
-    host.Keys(c.keys);
-    int result = -1;
-    ASSERT_TRUE(Run([&] { result = PickAddress(c.current); }));
-    EXPECT_EQ(result, c.result);
-    EXPECT_EQ(host.Beeps() - beeps, c.beeps);
-    EXPECT_TRUE(LiveScreen() == before);
-    EXPECT_EQ(WindowLeft(), 1);
-    EXPECT_EQ(WindowBottom(), 25);
-  }
+  ExpectResults(PickAddress, cases);
 }
 
 TEST_F(PickersTest, PickAddressShowsTheListOnThePresentNumber) {
@@ -88,12 +96,7 @@ TEST_F(PickersTest, PickAddressShowsTheListOnThePresentNumber) {
 }
 
 TEST_F(PickersTest, PickOriginResults) {
-  struct Case {
-    int current;
-    const char* keys;
-    int result;
-    int beeps;
-  } cases[] = {
+  const PickCase cases[] = {
       {7, "{Esc}", 7, 0},
       {7, "{Down}{Up 3}{Esc}", 7, 0},
       {7, "{Enter}", 7, 0},
@@ -107,20 +110,7 @@ TEST_F(PickersTest, PickOriginResults) {
       {42, "{Esc}", 42, 0},
       {42, "{Enter}", 1, 0},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.current) + c.keys);
-    LiveScreen().fill(7);
-    const ScreenImage before = LiveScreen();
-    const int beeps = host.Beeps();
-    host.Keys(c.keys);
-    int result = -1;
-    ASSERT_TRUE(Run([&] { result = PickOrigin(c.current); }));
-    EXPECT_EQ(result, c.result);
-    EXPECT_EQ(host.Beeps() - beeps, c.beeps);
-    EXPECT_TRUE(LiveScreen() == before);
-    EXPECT_EQ(WindowLeft(), 1);
-    EXPECT_EQ(WindowBottom(), 25);
-  }
+  ExpectResults(PickOrigin, cases);
 }
 
 TEST_F(PickersTest, PickOriginShowsTheOriginsOnThePresentNumber) {
