@@ -64,13 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The whole program: the list is scrolled, the first area opened in the
   // editor (a passthru area stays closed) and every window left; a save
   // prompt, should the editor have repaired a value, is answered N.
-  fuzz::Session session;
-  session.host.SetEnv("TAVEL", dir.string());
-  session.host.Keys("x{Wait 1}{Right 3}{End}{PgUp}{Home}{PgDn}{Down}{Up}{Home}{Enter}{Esc}{Esc}N");
-  if (!fuzz::Session::Run([] {
-        if (RunProgram() != 0) fuzz::Fail("the program did not end normally");
-      }))
-    fuzz::Fail("the program waited for more keys");
+  fuzz::RunWholeProgram(
+      dir, "x{Wait 1}{Right 3}{End}{PgUp}{Home}{PgDn}{Down}{Up}{Home}{Enter}{Esc}{Esc}N");
   unchanged("after the menus");
   return 0;
 }

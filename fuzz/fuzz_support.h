@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/app.h"
 #include "config/state.h"
 #include "platform/scripted_host.h"
 #include "screen/console.h"
@@ -81,6 +82,18 @@ inline void WriteFile(const std::filesystem::path& path, const uint8_t* data, si
 inline std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// The whole program on the files of `dir` (TAVEL set to it), driven by
+// `keys`: it must end by itself with status 0.
+inline void RunWholeProgram(const std::filesystem::path& dir, const std::string& keys) {
+  Session session;
+  session.host.SetEnv("TAVEL", dir.string());
+  session.host.Keys(keys);
+  if (!Session::Run([] {
+        if (RunProgram() != 0) Fail("the program did not end normally");
+      }))
+    Fail("the program waited for more keys");
 }
 
 // The names in the scratch directory, to see that no temporary file is left.

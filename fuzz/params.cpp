@@ -57,13 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The whole program on the saved file: every menu is opened and left; the
   // save prompt, if the PID line rule asks for it, is answered Y.
-  fuzz::Session session;
-  session.host.SetEnv("TAVEL", dir.string());
-  session.host.Keys("x{Wait 1}{Right}{Right}{Right}{Right}{Right}{Left}{Esc}Y");
-  if (!fuzz::Session::Run([] {
-        if (RunProgram() != 0) fuzz::Fail("the program did not end normally");
-      }))
-    fuzz::Fail("the program waited for more keys");
+  fuzz::RunWholeProgram(dir, "x{Wait 1}{Right}{Right}{Right}{Right}{Right}{Left}{Esc}Y");
   if (expected[gp::PutTearLine.offset] == 0 && expected[gp::PutPidLine.offset] == 0)
     expected[gp::PutPidLine.offset] = 1;
   if (fuzz::ReadFile(dir / "TAVEL.PRM") != expected) fuzz::Fail("record changed by the menus");
