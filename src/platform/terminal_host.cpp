@@ -1,6 +1,9 @@
-// The terminal host. Output goes through ncursesw (terminfo, colour pairs,
-// its own minimal updates); keys are read as raw bytes from stdin and decoded
-// by KeyDecoder, which is more predictable across terminals than keypad().
+// The terminal host. ncursesw sets the terminal up (terminfo, modes, the
+// alternate screen, resizes, endwin); the cells are written here: only those
+// that changed since the last update, with the cheapest cursor move terminfo
+// offers and one SGR per change of attributes, which stay set between
+// updates. Keys are read as raw bytes from stdin and decoded by KeyDecoder,
+// which is more predictable across terminals than keypad().
 // Waits block in poll() on stdin and a self-pipe that the SIGWINCH/SIGCONT
 // handlers write to. Fatal signals restore the terminal with a reset string
 // prepared in advance, written with write(2).
@@ -27,7 +30,6 @@
 #include <deque>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -200,15 +202,38 @@ struct TerminalHost::Impl {
 
   int rows = 0, cols = 0;
   bool too_small = false;
-  std::map<int, short> pairs;
-  short next_pair = 1;
+
+  // What the terminal's own state is after our last write: cursor position
+  // (0-based, -1 unknown), the look last set (-1 unknown), the line-drawing
+  // set selected (-1 unknown).
+  int at_row = -1, at_col = -1;
+  int look = -1;
+  int acs = -1;
+  std::string out;  // the update being built
+
+  // Terminfo strings and flags the writer uses.
+  std::string cup, hpa, cr, cuf, cuf1, cub, cub1, cud, cud1, cuu, cuu1, el, ech;
+  std::string sgr0, bold, blink, rev, setaf, setab, smacs, rmacs;
+  bool ansi_sgr = false;     // combined "\E[0;1;34;47m" style SGR works
+  bool skip_corner = false;  // writing the last cell would scroll
+  bool bce = false;          // erased cells take the background colour
+  char acs_map[128] = {};    // ACS letter -> the terminal's character
 
   struct sigaction old_actions[65];
 
   void InstallHandlers();
   void RemoveHandlers();
-  short PairFor(short fg, short bg);
-  void PutCell(int row, int col, uint8_t ch, uint8_t attr);
+  void LoadCaps();
+  int LookOf(uint8_t ch, uint8_t attr) const;
+  int EraseRun(int row, int col, std::string& seq);
+  void Glyph(uint8_t ch, uint8_t attr, std::string& bytes, int& need_acs) const;
+  void SetLook(int want);
+  void SetAcs(int want);
+  std::string Horizontal(int row, int from, int to) const;
+  std::string Vertical(int from, int to) const;
+  void MoveTo(int row, int col);
+  void Flush();
+  void HandOver();
   void Draw();
   void ShowNotice();
   void FollowSize();
@@ -273,60 +298,284 @@ void TerminalHost::Impl::RemoveHandlers() {
   for (int sig : kWakeSignals) sigaction(sig, &old_actions[sig], nullptr);
 }
 
-short TerminalHost::Impl::PairFor(short fg, short bg) {
-  const int key = fg * 256 + bg;
-  auto it = pairs.find(key);
-  if (it != pairs.end()) return it->second;
-  if (next_pair >= COLOR_PAIRS) return 0;
-  init_pair(next_pair, fg, bg);
-  pairs[key] = next_pair;
-  return next_pair++;
+namespace {
+
+std::string Param(const std::string& cap, int a) {
+  if (cap.empty()) return {};
+  const char* s = tiparm(cap.c_str(), a);
+  return s ? std::string(s) : std::string();
 }
 
-void TerminalHost::Impl::PutCell(int row, int col, uint8_t ch, uint8_t attr) {
+std::string Param2(const std::string& cap, int a, int b) {
+  if (cap.empty()) return {};
+  const char* s = tiparm(cap.c_str(), a, b);
+  return s ? std::string(s) : std::string();
+}
+
+// A look packs what a cell's attribute shows as: foreground and background
+// in terminal order (16 for the terminal's default), bold, blink, reverse.
+constexpr int kDefault = 16;
+constexpr int kBold = 1 << 10, kBlink = 1 << 11, kReverse = 1 << 12;
+int LookFg(int look) {
+  return look & 31;
+}
+int LookBg(int look) {
+  return (look >> 5) & 31;
+}
+
+}  // namespace
+
+void TerminalHost::Impl::LoadCaps() {
+  cup = Cap("cup");
+  hpa = Cap("hpa");
+  cr = Cap("cr");
+  cuf = Cap("cuf");
+  cuf1 = Cap("cuf1");
+  cub = Cap("cub");
+  cub1 = Cap("cub1");
+  cud = Cap("cud");
+  cud1 = Cap("cud1");
+  cuu = Cap("cuu");
+  cuu1 = Cap("cuu1");
+  el = Cap("el");
+  ech = Cap("ech");
+  bce = tigetflag("bce") > 0;
+  // A line feed may come out as CR LF: never used as a move down.
+  if (cud1 == "\n") cud1.clear();
+  sgr0 = Cap("sgr0");
+  bold = Cap("bold");
+  blink = Cap("blink");
+  rev = Cap("rev");
+  setaf = Cap("setaf");
+  setab = Cap("setab");
+  smacs = Cap("smacs");
+  rmacs = Cap("rmacs");
+  auto ansi = [](const std::string& cap, const char* code) {
+    return cap.empty() || cap == std::string("\033[") + code + "m";
+  };
+  ansi_sgr =
+      (sgr0.find("\033[m") != std::string::npos || sgr0.find("\033[0m") != std::string::npos) &&
+      ansi(bold, "1") && ansi(blink, "5") && ansi(rev, "7");
+  if (!mono)
+    ansi_sgr = ansi_sgr && Param(setaf, 1) == "\033[31m" && Param(setab, 1) == "\033[41m" &&
+               (!colour16 || Param(setaf, 9) == "\033[91m");
+  skip_corner = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
+  const std::string acsc = Cap("acsc");
+  for (size_t i = 0; i + 1 < acsc.size(); i += 2)
+    if (static_cast<unsigned char>(acsc[i]) < 128)
+      acs_map[static_cast<unsigned char>(acsc[i])] = acsc[i + 1];
+}
+
+int TerminalHost::Impl::LookOf(uint8_t ch, uint8_t attr) const {
   const int fg = attr & 0x0F;
   const int bg = (attr >> 4) & 0x07;
-  attr_t a = (attr & 0x80) ? A_BLINK : A_NORMAL;
-  short pair = 0;
-  bool blank = false;
+  int look = (attr & 0x80) && !blink.empty() ? kBlink : 0;
   if (mono) {
     // Normal, bold and reverse, as a monochrome adapter shows them.
-    if (bg != 0) a |= A_REVERSE;
-    if (fg & 8) a |= A_BOLD;
-    blank = (fg & 7) == bg && !(fg & 8);
-  } else {
-    short tf = kTermColour[fg & 7];
-    if (fg & 8) {
-      if (colour16)
-        tf = static_cast<short>(tf + 8);
-      else
-        a |= A_BOLD;
-    }
-    pair = PairFor(tf, kTermColour[bg]);
+    (void)ch;
+    if (bg != 0) look |= kReverse;
+    if ((fg & 8) && !bold.empty()) look |= kBold;
+    return look | kDefault | kDefault << 5;
   }
-  if (ch == 0 || blank) ch = ' ';
+  int tf = kTermColour[fg & 7];
+  if (fg & 8) {
+    if (colour16)
+      tf += 8;
+    else if (!bold.empty())
+      look |= kBold;
+  }
+  return look | tf | kTermColour[bg] << 5;
+}
 
-  cchar_t cc;
-  wchar_t wc[2] = {0, 0};
-  if (utf8 || (ch >= 32 && ch < 127)) {
-    wc[0] = static_cast<wchar_t>(Cp437ToUnicode(ch));
-    setcchar(&cc, wc, a, pair, nullptr);
-  } else if (char letter = AcsLetter(ch)) {
-    attr_t acs_attr;
-    short unused;
-    getcchar(NCURSES_WACS(letter), wc, &acs_attr, &unused, nullptr);
-    setcchar(&cc, wc, a | acs_attr, pair, nullptr);
+// The bytes that show `ch` and whether they need the line-drawing set.
+void TerminalHost::Impl::Glyph(uint8_t ch, uint8_t attr, std::string& bytes, int& need_acs) const {
+  need_acs = 0;
+  if (mono) {
+    const int fg = attr & 0x0F;
+    if ((fg & 7) == ((attr >> 4) & 0x07) && !(fg & 8)) ch = ' ';  // invisible text
+  }
+  if (ch == 0) ch = ' ';
+  if (ch >= 32 && ch < 127) {
+    bytes.push_back(static_cast<char>(ch));
+    return;
+  }
+  if (utf8) {
+    AppendUtf8(bytes, Cp437ToUnicode(ch));
+    return;
+  }
+  if (char letter = AcsLetter(ch)) {
+    const char mapped = acs_map[static_cast<unsigned char>(letter)];
+    if (mapped != 0 && !smacs.empty()) {
+      need_acs = 1;
+      bytes.push_back(mapped);
+      return;
+    }
   } else {
-    // Shown as itself when the locale's character set has it, else the
-    // nearest ASCII.
-    wc[0] = static_cast<wchar_t>(Cp437ToUnicode(ch));
+    // Shown as itself when the locale's character set has it.
     char mb[MB_LEN_MAX];
     std::mbstate_t st{};
-    if (std::wcrtomb(mb, wc[0], &st) == static_cast<size_t>(-1))
-      wc[0] = static_cast<wchar_t>(Cp437ToAscii(ch));
-    setcchar(&cc, wc, a, pair, nullptr);
+    const size_t n = std::wcrtomb(mb, static_cast<wchar_t>(Cp437ToUnicode(ch)), &st);
+    if (n != static_cast<size_t>(-1)) {
+      bytes.append(mb, n);
+      return;
+    }
   }
-  mvwadd_wchnstr(stdscr, row, col, &cc, 1);
+  bytes.push_back(Cp437ToAscii(ch));
+}
+
+// When the changed cells from (row, col) on start with a run of blanks that
+// an erase writes in fewer bytes, the erase into `seq` and the number of
+// cells it covers; else 0.
+int TerminalHost::Impl::EraseRun(int row, int col, std::string& seq) {
+  const size_t at = static_cast<size_t>((row * kScreenCols + col) * 2);
+  const int want = LookOf(image[at], image[at + 1]);
+  // Erased cells take the colours only; reverse and blink are not kept
+  // alike by every terminal.
+  if ((want & (kReverse | kBlink)) || (!bce && LookBg(want) != kDefault)) return 0;
+  int end = col, last = -1;
+  std::string glyph;
+  for (; end < kScreenCols; ++end) {
+    const size_t off = static_cast<size_t>((row * kScreenCols + end) * 2);
+    int need;
+    glyph.clear();
+    Glyph(image[off], image[off + 1], glyph, need);
+    if (glyph != " " || LookOf(image[off], image[off + 1]) != want) break;
+    if (!shown_valid || shown[off] != image[off] || shown[off + 1] != image[off + 1]) last = end;
+  }
+  if (last < 0) return 0;
+  int n = last - col + 1;
+  if (end == kScreenCols && cols == kScreenCols && !el.empty()) {
+    seq = el;
+    n = end - col;
+  } else {
+    seq = Param(ech, n);
+  }
+  // The move past the run that writing blanks would have saved.
+  return !seq.empty() && seq.size() + 3 < static_cast<size_t>(last - col + 1) ? n : 0;
+}
+
+void TerminalHost::Impl::SetLook(int want) {
+  if (want == look) return;
+  const int fg = LookFg(want), bg = LookBg(want);
+  if (!ansi_sgr) {
+    out += sgr0;
+    if (want & kBold) out += bold;
+    if (want & kBlink) out += blink;
+    if (want & kReverse) out += rev;
+    if (fg != kDefault) out += Param(setaf, fg);
+    if (bg != kDefault) out += Param(setab, bg);
+    look = want;
+    acs = -1;  // sgr0 may also select the normal character set
+    return;
+  }
+  // Attributes that go off need a reset; otherwise only what changes.
+  const int flags = kBold | kBlink | kReverse;
+  const bool reset = look < 0 || (look & flags & ~want) != 0;
+  std::string sgr = "\033[";
+  bool first = true;
+  auto add = [&](int code) {
+    if (!first) sgr += ';';
+    sgr += std::to_string(code);
+    first = false;
+  };
+  if (reset) add(0);
+  const int had = reset ? (kDefault | kDefault << 5) : look;
+  if ((want & kBold) && (reset || !(look & kBold))) add(1);
+  if ((want & kBlink) && (reset || !(look & kBlink))) add(5);
+  if ((want & kReverse) && (reset || !(look & kReverse))) add(7);
+  if (fg != LookFg(had)) add(fg == kDefault ? 39 : fg < 8 ? 30 + fg : 90 + fg - 8);
+  if (bg != LookBg(had)) add(bg == kDefault ? 49 : bg < 8 ? 40 + bg : 100 + bg - 8);
+  out += sgr + "m";
+  look = want;
+}
+
+void TerminalHost::Impl::SetAcs(int want) {
+  if (want == acs) return;
+  out += want ? smacs : rmacs;
+  acs = want;
+}
+
+// Bytes that take the cursor along `row` from column `from` to `to`, or
+// nothing usable ("\x01" marks that) when there is no way.
+std::string TerminalHost::Impl::Horizontal(int row, int from, int to) const {
+  static const std::string none = "\x01";
+  if (from == to) return {};
+  std::string best = none;
+  auto consider = [&](std::string s) {
+    if (!s.empty() && (best == none || s.size() < best.size())) best = std::move(s);
+  };
+  const int n = std::abs(to - from);
+  const std::string& one = to > from ? cuf1 : cub1;
+  if (!one.empty() && n <= 4) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += one;
+    consider(s);
+  }
+  consider(Param(to > from ? cuf : cub, n));
+  consider(Param(hpa, to));
+  // Writing the cells in between again, when they show in the look and
+  // character set now set.
+  if (to > from && n <= 8 && look >= 0 && acs >= 0 && row < kScreenRows) {
+    std::string s;
+    bool ok = true;
+    for (int c = from; c < to && ok; ++c) {
+      const size_t off = static_cast<size_t>((row * kScreenCols + c) * 2);
+      int need;
+      if (LookOf(shown[off], shown[off + 1]) != look) ok = false;
+      Glyph(shown[off], shown[off + 1], s, need);
+      if (need != acs) ok = false;
+    }
+    if (ok) consider(s);
+  }
+  return best;
+}
+
+std::string TerminalHost::Impl::Vertical(int from, int to) const {
+  if (from == to) return {};
+  const int n = std::abs(to - from);
+  const std::string& one = to > from ? cud1 : cuu1;
+  std::string best = Param(to > from ? cud : cuu, n);
+  if (!one.empty() && one.size() * static_cast<size_t>(n) <= (best.empty() ? 64 : best.size())) {
+    best.clear();
+    for (int i = 0; i < n; ++i) best += one;
+  }
+  return best.empty() ? "\x01" : best;
+}
+
+void TerminalHost::Impl::MoveTo(int row, int col) {
+  if (row == at_row && col == at_col) return;
+  std::string best = Param2(cup, row, col);
+  if (at_row >= 0 && at_col >= 0) {
+    auto consider = [&](const std::string& v, const std::string& h) {
+      if (v.find('\x01') != std::string::npos || h.find('\x01') != std::string::npos) return;
+      if (v.size() + h.size() < best.size()) best = v + h;
+    };
+    const std::string v = Vertical(at_row, row);
+    consider(v, Horizontal(row, at_col, col));
+    if (!cr.empty() && col < at_col) consider(v + cr, Horizontal(row, 0, col));
+  }
+  out += best;
+  at_row = row;
+  at_col = col;
+}
+
+void TerminalHost::Impl::Flush() {
+  WriteAll(STDOUT_FILENO, out.data(), out.size());
+  out.clear();
+}
+
+// Before ncurses writes (endwin, its clear, the notice): the terminal in the
+// normal look and character set, as ncurses believes it is. ncurses' own
+// writing starts with a move from an unknown place (endwin) or a clear.
+void TerminalHost::Impl::HandOver() {
+  look = -1;
+  acs = -1;
+  at_row = at_col = -1;
+  // After endwin the normal screen is shown and ncurses starts afresh.
+  if (isendwin()) return;
+  out += sgr0;
+  if (!rmacs.empty() && sgr0.find(rmacs) == std::string::npos) out += rmacs;
+  Flush();
 }
 
 void TerminalHost::Impl::SetVisibility(int v) {
@@ -345,33 +594,54 @@ void TerminalHost::Impl::SendCursorStyle(int style) {
 }
 
 void TerminalHost::Impl::Draw() {
+  std::string glyph;
   for (int r = 0; r < kScreenRows; ++r) {
     for (int c = 0; c < kScreenCols; ++c) {
       const int off = (r * kScreenCols + c) * 2;
       if (shown_valid && shown[off] == image[off] && shown[off + 1] == image[off + 1]) continue;
-      PutCell(r, c, image[off], image[off + 1]);
+      std::string erase;
+      if (const int n = EraseRun(r, c, erase)) {
+        MoveTo(r, c);
+        SetLook(LookOf(image[off], image[off + 1]));
+        out += erase;
+        std::copy_n(image.begin() + off, n * 2, shown.begin() + off);
+        c += n - 1;
+        continue;
+      }
+      shown[off] = image[off];
+      shown[off + 1] = image[off + 1];
+      // On a terminal without the delayed wrap the last cell would scroll.
+      if (skip_corner && r == rows - 1 && c == cols - 1) continue;
+      MoveTo(r, c);
+      int need;
+      glyph.clear();
+      Glyph(image[off], image[off + 1], glyph, need);
+      SetLook(LookOf(image[off], image[off + 1]));
+      SetAcs(need);
+      out += glyph;
+      ++at_col;
+      if (at_col >= cols) at_row = at_col = -1;  // wrap pending: not known
     }
   }
-  shown = image;
   shown_valid = true;
   // The insert cursor (lower half of the cell or more) is a block, the
   // normal one an underline; both blink as on a PC.
   const bool block = cursor.start > cursor.end || cursor.end - cursor.start >= 2;
   // A hidden cursor is left where the last change was: no move to send.
-  leaveok(stdscr, cursor.Hidden() ? TRUE : FALSE);
+  if (!cursor.Hidden()) MoveTo(cursor_row - 1, cursor_col - 1);
+  Flush();
   if (cursor.Hidden()) {
     SetVisibility(0);
   } else {
     SetVisibility(set_cursor_style.empty() && block ? 2 : 1);
-    wmove(stdscr, cursor_row - 1, cursor_col - 1);
+    SendCursorStyle(block ? 1 : 3);
   }
-  wnoutrefresh(stdscr);
-  doupdate();
-  if (!cursor.Hidden()) SendCursorStyle(block ? 1 : 3);
 }
 
 void TerminalHost::Impl::ShowNotice() {
+  HandOver();
   werase(stdscr);
+  clearok(curscr, TRUE);
   const std::string lines[] = {
       "Terminal too small",
       "Needs 80 x 25, has " + std::to_string(cols) + " x " + std::to_string(rows),
@@ -397,8 +667,14 @@ void TerminalHost::Impl::FollowSize() {
     ShowNotice();
     return;
   }
+  // ncurses clears the screen (and enters program mode again after endwin);
+  // the image is then written here in full.
+  HandOver();
   werase(stdscr);
   clearok(curscr, TRUE);
+  leaveok(stdscr, TRUE);
+  wnoutrefresh(stdscr);
+  doupdate();
   shown_valid = false;
   if (have_image) Draw();
 }
@@ -498,14 +774,27 @@ TerminalHost::TerminalHost() : impl_(std::make_unique<Impl>()) {
   m.mono = (no_color != nullptr && *no_color != '\0') || !has_colors();
   if (!m.mono) {
     start_color();
-    // Pair 0 (never drawn with) becomes the terminal's own colours, so the
-    // attribute reset that ends each update is a plain SGR 0.
+    // ncurses' own output (the clear, the notice) in the terminal's colours.
     use_default_colors();
     m.mono = COLORS < 8 || COLOR_PAIRS < 2;
     m.colour16 = COLORS >= 16;
   }
+  if (Cap("cup").empty()) {
+    m.RemoveHandlers();
+    endwin();
+    delscreen(m.screen);
+    m.screen = nullptr;
+    close(g_wake[0]);
+    close(g_wake[1]);
+    g_wake[0] = g_wake[1] = -1;
+    throw TerminalError(std::string("tavelsetup: terminal \"") + term +
+                        "\" cannot address the cursor");
+  }
+  m.LoadCaps();
   m.set_cursor_style = Cap("Ss");
-  std::string reset = Cap("sgr0") + Cap("cnorm");
+  std::string reset = Cap("sgr0");
+  if (reset.find(m.rmacs) == std::string::npos) reset += m.rmacs;
+  reset += Cap("cnorm");
   std::string rmcup = Cap("rmcup");
   reset += rmcup.empty() ? Cap("clear") : rmcup;
   CopyInto(g_reset, sizeof g_reset, g_reset_len, reset);
@@ -536,6 +825,7 @@ void TerminalHost::Restore() {
   if (!m.active) return;
   m.active = false;
   g_active = 0;
+  m.HandOver();
   endwin();
   if (g_cursor_styled) WriteAll(STDOUT_FILENO, g_cursor_reset, g_cursor_reset_len);
   g_cursor_styled = 0;
@@ -640,6 +930,7 @@ bool TerminalHost::RunProgram(const std::string& path) {
   if (was_active) {
     // The terminal in its normal mode, the cursor shown in the user's style.
     def_prog_mode();
+    m.HandOver();
     endwin();
     if (g_cursor_styled) WriteAll(STDOUT_FILENO, g_cursor_reset, g_cursor_reset_len);
     g_cursor_styled = 0;

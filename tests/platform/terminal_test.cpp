@@ -13,7 +13,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <regex>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/terminal_host.h"
 
@@ -25,7 +29,8 @@ namespace {
 class PtyRun {
  public:
   using Step = std::function<void()>;
-  explicit PtyRun(std::function<int(TerminalHost&, const Step&)> body) {
+  using Env = std::vector<std::pair<std::string, std::string>>;
+  explicit PtyRun(std::function<int(TerminalHost&, const Step&)> body, const Env& env = {}) {
     winsize ws{25, 80, 0, 0};
     int slave;
     EXPECT_EQ(openpty(&master_, &slave, nullptr, nullptr, &ws), 0);
@@ -42,6 +47,7 @@ class PtyRun {
       setenv("TERM", "xterm-256color", 1);
       setenv("LANG", "C.UTF-8", 1);
       unsetenv("NO_COLOR");
+      for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
       int code = 1;
       try {
         TerminalHost host;
@@ -150,9 +156,83 @@ TEST(TerminalHost, HighlightMoveSendsAboutTwoBytesPerChangedCell) {
   EXPECT_GT(move.size(), 0u);
   EXPECT_LE(move.size(), 2u * 80u) << testing::PrintToString(move);
   EXPECT_NE(move.find("Item number 4"), std::string::npos);
+  // Two cursor moves, one SGR for the new highlight, the text; the look
+  // stays set afterwards (ncurses' doupdate ended each update with a reset
+  // and sent colours as two SGRs, over 80 bytes here).
+  EXPECT_LE(move.size(), 64u) << testing::PrintToString(move);
+  std::smatch m;
+  std::string rest = move;
+  int sgrs = 0;
+  while (std::regex_search(rest, m, std::regex("\x1b\\[([0-9;]*)m"))) {
+    ++sgrs;
+    EXPECT_NE(m[1], "") << "a reset in " << testing::PrintToString(move);
+    EXPECT_NE(m[1], "0") << "a reset in " << testing::PrintToString(move);
+    EXPECT_EQ(m[1].str().find("39"), std::string::npos);
+    rest = m.suffix();
+  }
+  EXPECT_EQ(sgrs, 1) << testing::PrintToString(move);
   run.Continue();
   EXPECT_EQ(run.NextStage(), "");  // nothing changed, nothing sent
   EXPECT_EQ(run.Finish(), 0);
+}
+
+// The codes of the SGR right before `text` in `out`, or {"none"}.
+std::set<std::string> SgrBefore(const std::string& out, const std::string& text) {
+  std::smatch m;
+  const std::regex sgr("\x1b\\[([0-9;]*)m" + text);
+  if (!std::regex_search(out, m, sgr)) return {"none"};
+  std::set<std::string> codes;
+  std::string params = m[1];
+  for (size_t at = 0; at <= params.size();) {
+    size_t end = params.find(';', at);
+    if (end == std::string::npos) end = params.size();
+    codes.insert(params.substr(at, end - at));
+    at = end + 1;
+  }
+  return codes;
+}
+
+TEST(TerminalHost, ColoursAndGlyphsFollowTheTerminal) {
+  // Bright white on blue, then a frame corner in grey on black.
+  ScreenImage img = Menu(0);
+  img[CellOffset(5, 3)] = 'Q';
+  img[CellOffset(5, 3) + 1] = 0x1F;
+  img[CellOffset(7, 3)] = 0xDA;
+  struct Case {
+    PtyRun::Env env;
+    std::set<std::string> bright;  // codes the SGR before 'Q' holds
+    std::string corner;            // the corner as sent
+    bool colours;
+  };
+  const Case cases[] = {
+      {{}, {"97", "44"}, "\xe2\x94\x8c", true},
+      {{{"TERM", "xterm"}}, {"1", "44"}, "\xe2\x94\x8c", true},  // 8 colours: bold
+      {{{"NO_COLOR", "1"}}, {"1", "7"}, "\xe2\x94\x8c", false},
+      {{{"LANG", "C"}, {"LC_ALL", "C"}}, {"97", "44"}, "\x1b(0l", true},
+  };
+  for (const Case& c : cases) {
+    const std::string name =
+        c.env.empty() ? "xterm-256color" : c.env[0].first + "=" + c.env[0].second;
+    PtyRun run(
+        [&](TerminalHost& host, const PtyRun::Step& step) {
+          host.Present(img, 1, 1, CursorType{0x20, 0});
+          step();
+          return 0;
+        },
+        c.env);
+    const std::string out = run.NextStage();
+    const std::set<std::string> codes = SgrBefore(out, "Q");
+    for (const std::string& code : c.bright) EXPECT_TRUE(codes.count(code)) << name << " " << code;
+    EXPECT_NE(out.find(c.corner), std::string::npos) << name;
+    EXPECT_EQ(std::regex_search(out, std::regex("\x1b\\[([0-9;]*;)?(3[0-7]|4[0-7]|9[0-7])[;m]")),
+              c.colours)
+        << name;
+    if (c.corner[0] == '\x1b') {  // no UTF-8 without it
+      EXPECT_EQ(std::count_if(out.begin(), out.end(), [](char ch) { return ch & 0x80; }), 0)
+          << name;
+    }
+    EXPECT_EQ(run.Finish(), 0) << name;
+  }
 }
 
 TEST(TerminalHost, CursorShapesAndRestore) {
