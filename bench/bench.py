@@ -194,6 +194,15 @@ class Program:
             data, t = self._read(ms(deadline - now_ns()))
             if not data:
                 raise BenchError("timed out waiting for " + what + "\n" + "\n".join(self.screen.text()))
+            # The pty hands a large write over in pieces of 4 KB: take what
+            # has arrived before the emulator's work, so that its time does
+            # not count as the program's.
+            while True:
+                more, t_more = self._read(0)
+                if not more:
+                    break
+                data += more
+                t = t_more
             out += data
             self.screen.feed(data)
             last = t
