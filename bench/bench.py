@@ -701,7 +701,7 @@ def main():
     missed = [name for name, x in (("File menu", fm), ("areas list", am), ("Global menu", gm))
               if x["per_cell"] > 2]
     print("- Highlight move: %.2f bytes per changed cell in the File menu (%.0f bytes per key: %.0f text, "
-          "%.0f cursor moves, %.0f colours, %.0f the attribute reset ncurses ends each update with), "
+          "%.0f cursor moves, %.0f colours, %.0f attribute resets), "
           "%.2f (%.0f bytes) in the areas list, %.2f (%.0f bytes) in the Global menu; goal at most 2%s" %
           (fm["per_cell"], fm["per_key"], fm["parts"]["text"] / fm["keys"],
            fm["parts"]["moves"] / fm["keys"], fm["parts"]["colours"] / fm["keys"],
