@@ -187,9 +187,21 @@ int MovedBar(int key, int current, int count) {
 }
 
 void WriteBarLine(int x, int y, std::string_view text, bool highlighted) {
+  const int width = WindowRight() - WindowLeft() + 1;
+  const int height = WindowBottom() - WindowTop() + 1;
+  if (x < 1 || x > width || y < 1 || y > height) return;
+  const size_t room = static_cast<size_t>(width - x + 1);
   Use(highlighted ? HighlightColours() : ItemColours());
   GotoXY(x, y);
-  WriteStored(text);
+  if (text.size() >= room && y < height) {
+    // Fills the row: the cursor moves on to the next row, nothing is left to
+    // clear.
+    WriteStored(text.substr(0, room));
+    return;
+  }
+  // On the window's last row the last column stays free, as writing there
+  // would scroll the window.
+  WriteStored(text.substr(0, room - 1));
   ClrEol();
 }
 

@@ -117,7 +117,9 @@ Colours FieldColours();  // the field being edited
 // ---- Window pieces ---------------------------------------------------------
 
 // Writes `text` at (x, y) of the current window in the item or highlight
-// colours and clears the rest of the row to the window's right edge.
+// colours and clears the rest of the row to the window's right edge. A text
+// too long for the row keeps its first characters, so the line never wraps
+// onto the next row or over a frame.
 void WriteBarLine(int x, int y, std::string_view text, bool highlighted);
 // Row 25 from column 1 in the help-line colours, the rest of the row cleared.
 // Leaves the window the whole screen.

@@ -57,25 +57,6 @@ void EditLine(int line) {
 
 }  // namespace
 
-void WriteListLine(int x, int y, std::string_view text, bool highlighted) {
-  const int width = WindowRight() - WindowLeft() + 1;
-  const int height = WindowBottom() - WindowTop() + 1;
-  if (x < 1 || x > width || y < 1 || y > height) return;
-  const size_t room = static_cast<size_t>(width - x + 1);
-  Use(highlighted ? HighlightColours() : ItemColours());
-  GotoXY(x, y);
-  if (text.size() >= room && y < height) {
-    // Fills the row: the cursor moves on to the next row, nothing is left to
-    // clear.
-    WriteStored(text.substr(0, room));
-    return;
-  }
-  // On the window's last row the last column stays free, as writing there
-  // would scroll the window.
-  WriteStored(text.substr(0, room - 1));
-  ClrEol();
-}
-
 std::string AddressLineText(int line) {
   if (line == 1) return " Main   : " + MainAddressText;
   const int n = line - 1;
@@ -84,7 +65,7 @@ std::string AddressLineText(int line) {
 
 void DrawAddressLines(int column, int first_row, int highlighted) {
   for (int line = 1; line <= kLines; ++line)
-    WriteListLine(column, first_row + line - 1, AddressLineText(line), line == highlighted);
+    WriteBarLine(column, first_row + line - 1, AddressLineText(line), line == highlighted);
 }
 
 void ParseAddressText(std::string_view text, Address4D& address, std::string& rebuilt) {

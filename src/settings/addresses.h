@@ -1,6 +1,5 @@
-// Pieces of the Global windows that other windows share: a list line that
-// never runs past its window, the text of an address line, the parser of a
-// typed address, and the search pattern of the path check.
+// Pieces of the Global windows that other windows share: the text of an address line, the parser of
+// a typed address, and the search pattern of the path check.
 #pragma once
 
 #include <string>
@@ -9,12 +8,6 @@
 #include "config/records.h"
 
 namespace tavel {
-
-// Writes `text` at (x, y) of the current window in the item or highlight
-// colours and clears the rest of the row. A text too long for the row keeps
-// its first characters, so the line never wraps onto the next row or over a
-// frame.
-void WriteListLine(int x, int y, std::string_view text, bool highlighted);
 
 // The text of line `line` of the address list: 1 is " Main   : " and the main
 // address text, 2-11 are " Aka nn : " and the numbers of AKA line - 1.

@@ -45,7 +45,7 @@ void DrawList(int current) {
     const Entry& e = kEntries[k - 1];
     // Values longer than the row (only from a file) show their first 67
     // characters, up to the window's edge.
-    WriteListLine(2, k + 1, e.label + Params.Get(e.field), k == current);
+    WriteBarLine(2, k + 1, e.label + Params.Get(e.field), k == current);
   }
   HelpLine(kEntries[current - 1].help);
 }

@@ -32,7 +32,7 @@ void DrawList(int current) {
   Write("Zone  Domain");
   for (int i = 1; i <= kEntries; ++i) {
     const std::string name = Params.Get(gp::DomainName(i));
-    WriteListLine(
+    WriteBarLine(
         2, i + 2,
         " " + RightAlign(Params.Get(gp::DomainZone(i)), 3) + "  " + name.substr(0, kShownName),
         i == current);

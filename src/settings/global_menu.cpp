@@ -25,7 +25,7 @@ void DrawItems(int current) {
   for (int k = 1; k <= kItems; ++k) {
     std::string text = kItemTexts[k - 1];
     if (k == 1) text += Params.Get(gp::SysOp);
-    WriteListLine(2, k + 1, text, k == current);
+    WriteBarLine(2, k + 1, text, k == current);
   }
   HelpLine(kHelpLines[current - 1]);
 }

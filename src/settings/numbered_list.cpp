@@ -17,7 +17,7 @@ constexpr int kEditLength = 74;
 // The number and the text; a stored text longer than its line is cut at
 // column 79, so the frame on column 80 and the next line stay intact.
 void DrawLine(const NumberedList& list, int n, bool highlighted) {
-  WriteListLine(2, 1 + n, RightAlign(n, 2) + " " + Params.Get(list.field(n)), highlighted);
+  WriteBarLine(2, 1 + n, RightAlign(n, 2) + " " + Params.Get(list.field(n)), highlighted);
 }
 
 void DrawLines(const NumberedList& list, int current) {
