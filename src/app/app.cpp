@@ -14,6 +14,7 @@
 #include "platform/dosfs.h"
 #include "platform/terminal_host.h"
 #include "screen/kit.h"
+#include "screen/menu.h"
 #include "screen/shell.h"
 #include "settings/menus.h"
 
@@ -40,11 +41,35 @@ const MenuItem kFileMenuItems[kFileItems] = {
     {" Exit", " Save configuration & Exit SetUp"},
 };
 
-void DrawFileItems(int current) {
-  Window(4, 2, 16, 7);
-  for (int k = 1; k <= kFileItems; ++k) WriteBarLine(2, 1 + k, kFileMenuItems[k - 1].label, false);
-  WriteBarLine(2, 1 + current, kFileMenuItems[current - 1].label, true);
-  HelpLine(kFileMenuItems[current - 1].help);
+AfterChoice ChooseFileItem(int item) {
+  switch (item) {
+    case kProgInfo:
+      ShowTitleWindow();
+      return AfterChoice::kStay;
+    case kWriteTo:
+      ExportProfile();
+      return AfterChoice::kStay;
+    case kDosShell:
+      DosShell("Type 'EXIT' to return to TavelSetUp.");
+      return AfterChoice::kStay;
+    default:
+      return AfterChoice::kClose;
+  }
+}
+
+const Menu& FileMenuWindow() {
+  static const Menu menu = [] {
+    Menu m;
+    m.left = 4, m.top = 2, m.right = 16, m.bottom = 7;
+    m.count = kFileItems;
+    m.text = [](int n) { return std::string(kFileMenuItems[n - 1].label); };
+    m.help = [](int n) { return std::string(kFileMenuItems[n - 1].help); };
+    m.menu_keys = true;
+    m.choose = ChooseFileItem;
+    m.beep = KeyBeep;
+    return m;
+  }();
+  return menu;
 }
 
 void DrawFileMenu() {
@@ -52,7 +77,7 @@ void DrawFileMenu() {
   WholeScreen();
   MenuTitle(8, " File ");
   DrawFrame(4, 2, 17, 7, kBlack, MenuFrameColour());
-  DrawFileItems(MenuState.file);
+  DrawMenu(FileMenuWindow(), MenuState.file);
 }
 
 // Opens the menu of the bar position; false when the operator left the menus
@@ -61,21 +86,21 @@ void DrawFileMenu() {
 bool OpenMenu(uint8_t& position) {
   for (;;) {
     bool escaped = false;
-    switch (position) {
-      case 2:
+    switch (BarPosition{position}) {
+      case BarPosition::kGlobal:
         GlobalMenu(position, escaped);
         break;
-      case 3:
+      case BarPosition::kOrigin:
         OriginsManager(position, escaped);
         break;
-      case 4:
+      case BarPosition::kArea:
         AreasManager(position, escaped);
         break;
-      case 5:
+      case BarPosition::kMiscellaneous:
         MiscellaneousMenu(position, escaped);
         break;
       default:
-        position = 1;
+        position = static_cast<uint8_t>(BarPosition::kFile);
         DrawFileMenu();
         return true;
     }
@@ -153,47 +178,16 @@ void NormaliseParams() {
 void FileMenu() {
   MenuState.Reset();
   uint8_t& position = MenuState.bar;
-  uint8_t& current = MenuState.file;
   if (!OpenMenu(position)) return;
   for (;;) {
-    const int key = GetKey();
-    switch (key) {
-      case kKeyEnter:
-        switch (current) {
-          case kProgInfo:
-            ShowTitleWindow();
-            break;
-          case kWriteTo:
-            ExportProfile();
-            break;
-          case kDosShell:
-            DosShell("Type 'EXIT' to return to TavelSetUp.");
-            break;
-          default:
-            CopyScreen(1, 0);
-            return;
-        }
-        continue;
-      case kKeyEsc:
-        CopyScreen(1, 0);
-        return;
-      case kKeyRight:
-        position = position >= 5 ? 1 : position + 1;
-        if (!OpenMenu(position)) return;
-        continue;
-      case kKeyLeft:
-        position = position <= 1 ? 5 : position - 1;
-        if (!OpenMenu(position)) return;
-        continue;
-      default:
-        if (const int to = MovedBar(key, current, kFileItems)) {
-          current = to;
-          break;
-        }
-        KeyBeep();
-        continue;
+    // OpenMenu has drawn the File menu.
+    const MenuResult result = RunMenu(FileMenuWindow(), MenuState.file, MenuStart::kResume);
+    if (result.end == MenuEnd::kChosen || result.end == MenuEnd::kEsc) {
+      CopyScreen(1, 0);
+      return;
     }
-    DrawFileItems(current);
+    position = BarAfter(position, result.end);
+    if (!OpenMenu(position)) return;
   }
 }
 

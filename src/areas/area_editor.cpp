@@ -178,9 +178,9 @@ void AreaEditor(int number) {
   CopyScreen(0, 2);
   DrawFrame(1, 8, 80, 22, kBlack, ListFrameColour());
   FrameTitle(72, 8, " Areas ", WindowTitleColours());
-  uint8_t& current = MenuState.area_editor;
+  int& current = MenuState.area_editor;
   if (current < 1) current = 1;
-  if (current > LastField(a)) current = static_cast<uint8_t>(LastField(a));
+  if (current > LastField(a)) current = LastField(a);
   if (a.Get(ar::OriginNumber) == 0) {
     a.Set(ar::OriginNumber, 1);
     ConfigChanged = true;
@@ -199,7 +199,7 @@ void AreaEditor(int number) {
         return;
       default:
         if (const int to = MovedBar(key, current, last)) {
-          current = static_cast<uint8_t>(to);
+          current = to;
           break;
         }
         KeyBeep();

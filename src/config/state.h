@@ -10,12 +10,12 @@
 namespace tavel {
 
 struct MenuStateT {
-  uint8_t bar = 1;          // 1 File, 2 Global, 3 Origin, 4 Area, 5 Miscellaneous
-  uint8_t file = 1;         // current item of the File menu
-  uint8_t global = 1;       // of the Global menu
-  uint8_t origins = 1;      // of the origins list
-  uint8_t area_editor = 1;  // of the area editor
-  uint8_t misc = 1;         // of the Miscellaneous menu
+  uint8_t bar = 1;      // a BarPosition: 1 File, 2 Global, 3 Origin, 4 Area, 5 Miscellaneous
+  int file = 1;         // current item of the File menu
+  int global = 1;       // of the Global menu
+  int origins = 1;      // of the origins list
+  int area_editor = 1;  // of the area editor
+  int misc = 1;         // of the Miscellaneous menu
   void Reset() { *this = MenuStateT{}; }
 };
 

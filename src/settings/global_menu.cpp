@@ -49,7 +49,7 @@ void GlobalMenu(uint8_t& position, bool& escaped) {
   MenuTitle(19, " Global ");
   DrawFrame(10, 2, 57, 7, kBlack, MenuFrameColour());
 
-  uint8_t& current = MenuState.global;
+  int& current = MenuState.global;
   if (current < 1 || current > kItems) current = 1;
   DrawItems(current);
 

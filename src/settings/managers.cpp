@@ -10,7 +10,7 @@ namespace {
 // place: the shells window lies one row lower.
 void RunManager(int top, std::string_view title, StrField (*field)(int)) {
   CopyScreen(0, 2);
-  uint8_t current = 1;
+  int current = 1;
   RunNumberedList({top, 71, title, ListFrameColour(), field, false}, current);
   CopyScreen(2, 0);
   WholeScreen();

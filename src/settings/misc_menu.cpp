@@ -97,7 +97,7 @@ void MiscellaneousMenu(uint8_t& position, bool& escaped) {
   escaped = false;
   MenuTitle(56, " Miscellaneous ");
   DrawFrame(54, 2, 73, 14, kBlack, MenuFrameColour());
-  uint8_t& current = MenuState.misc;
+  int& current = MenuState.misc;
   if (current < 1 || current > kItems) current = 1;
   DrawItems(current);
 

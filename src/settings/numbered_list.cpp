@@ -59,7 +59,7 @@ int RunListKeys(int count, int& current, bool menu_keys, const std::function<voi
   }
 }
 
-int RunNumberedList(const NumberedList& list, uint8_t& current) {
+int RunNumberedList(const NumberedList& list, int& current) {
   if (current < 1 || current > kLines) current = 1;
   DrawFrame(1, list.top, 80, list.top + 11, kBlack, list.frame_colour);
   FrameTitle(list.title_column, list.top, list.title, WindowTitleColours());
@@ -67,11 +67,11 @@ int RunNumberedList(const NumberedList& list, uint8_t& current) {
   const int key = RunListKeys(
       kLines, line, list.menu_keys,
       [&](int n) {
-        current = static_cast<uint8_t>(n);
+        current = n;
         DrawLines(list, n);
       },
       [&](int n) { EditLine(list, n); });
-  current = static_cast<uint8_t>(line);
+  current = line;
   return key;
 }
 

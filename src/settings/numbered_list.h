@@ -32,6 +32,6 @@ struct NumberedList {
 // key loop on the current line `current` (1-10, kept up to date). Enter edits
 // the current line; ConfigChanged is set when the text differs afterwards.
 // Returns the key that ended the loop: Esc, or Left or Right with `menu_keys`.
-int RunNumberedList(const NumberedList& list, uint8_t& current);
+int RunNumberedList(const NumberedList& list, int& current);
 
 }  // namespace tavel
