@@ -5,6 +5,7 @@
 #include "config/state.h"
 #include "screen/editors.h"
 #include "screen/kit.h"
+#include "screen/menu.h"
 #include "settings/addresses.h"
 #include "settings/menus.h"
 
@@ -20,16 +21,6 @@ const char* const kHelpLines[kItems] = {" Your name, used as default in new mess
                                         " Your 4D main address and Aka's", " Domains matching",
                                         " Message base, nodelist etc. directories"};
 
-void DrawItems(int current) {
-  Window(10, 2, 56, 7);
-  for (int k = 1; k <= kItems; ++k) {
-    std::string text = kItemTexts[k - 1];
-    if (k == 1) text += Params.Get(gp::SysOp);
-    WriteBarLine(2, k + 1, text, k == current);
-  }
-  HelpLine(kHelpLines[current - 1]);
-}
-
 void EditUserName() {
   const std::string before = Params.Get(gp::SysOp);
   std::string name = before;
@@ -38,6 +29,24 @@ void EditUserName() {
   EditField(21, 3, kWhite, kBlack, 35, "", name, escaped, up_ends);
   Params.Set(gp::SysOp, name);
   if (Params.Get(gp::SysOp) != before) ConfigChanged = true;
+}
+
+AfterChoice Choose(int item) {
+  switch (item) {
+    case 1:
+      EditUserName();
+      return AfterChoice::kRedraw;
+    case 2:
+      AddressesEditor();
+      return AfterChoice::kRedraw;
+    case 3:
+      // The editors below give the screen back as they found it.
+      DomainsEditor();
+      return AfterChoice::kStay;
+    default:
+      DirectoriesEditor();
+      return AfterChoice::kStay;
+  }
 }
 
 }  // namespace
@@ -51,48 +60,23 @@ void GlobalMenu(uint8_t& position, bool& escaped) {
 
   int& current = MenuState.global;
   if (current < 1 || current > kItems) current = 1;
-  DrawItems(current);
-
-  for (;;) {
-    const int key = GetKey();
-    switch (key) {
-      case kKeyEnter:
-        if (current == 1) {
-          EditUserName();
-          DrawItems(current);
-        } else if (current == 2) {
-          AddressesEditor();
-          DrawItems(current);
-        } else if (current == 3) {
-          DomainsEditor();
-        } else {
-          DirectoriesEditor();
-        }
-        break;
-      case kKeyEsc:
-        escaped = true;
-        CopyScreen(1, 0);
-        WholeScreen();
-        return;
-      case kKeyLeft:
-      case kKeyRight:
-        if (key == kKeyLeft)
-          position = position <= 1 ? 5 : position - 1;
-        else
-          position = position >= 5 ? 1 : position + 1;
-        CopyScreen(1, 0);
-        WholeScreen();
-        return;
-      default:
-        if (const int to = MovedBar(key, current, kItems)) {
-          current = to;
-          DrawItems(current);
-          break;
-        }
-        KeyBeep();
-        break;
-    }
-  }
+  Menu menu;
+  menu.left = 10, menu.top = 2, menu.right = 56, menu.bottom = 7;
+  menu.count = kItems;
+  menu.text = [](int k) {
+    std::string text = kItemTexts[k - 1];
+    if (k == 1) text += Params.Get(gp::SysOp);
+    return text;
+  };
+  menu.help = [](int k) { return std::string(kHelpLines[k - 1]); };
+  menu.menu_keys = true;
+  menu.choose = Choose;
+  menu.beep = KeyBeep;
+  const MenuEnd end = RunMenu(menu, current).end;
+  escaped = end == MenuEnd::kEsc;
+  position = BarAfter(position, end);
+  CopyScreen(1, 0);
+  WholeScreen();
 }
 
 }  // namespace tavel

@@ -3,6 +3,7 @@
 #include "config/state.h"
 #include "screen/editors.h"
 #include "screen/kit.h"
+#include "screen/menu.h"
 #include "settings/managers.h"
 #include "settings/menus.h"
 
@@ -48,13 +49,6 @@ std::string ItemText(int k) {
   return text;
 }
 
-void DrawItems(int current) {
-  Window(54, 2, 72, 13);
-  for (int k = 1; k <= kItems; ++k) WriteBarLine(2, 1 + k, ItemText(k), false);
-  WriteBarLine(2, 1 + current, ItemText(current), true);
-  HelpLine(kMenuItems[current - 1].help);
-}
-
 // No, Disk, EMS and back to No.
 void StepSwap() {
   if (Params.Get(gp::SwapToEms) != 0) {
@@ -89,6 +83,27 @@ void EditQuoteLine() {
   }
 }
 
+AfterChoice Choose(int item) {
+  if (item == kMacro) {
+    MacrosManager();
+    return AfterChoice::kStay;
+  }
+  if (item == kShell) {
+    ShellsManager();
+    return AfterChoice::kStay;
+  }
+  if (item == kSwap) {
+    StepSwap();
+    ConfigChanged = true;
+  } else if (IsSwitch(item)) {
+    Toggle(kMenuItems[item - 1].switch_field);
+    ConfigChanged = true;
+  } else {
+    EditQuoteLine();
+  }
+  return AfterChoice::kRedraw;
+}
+
 }  // namespace
 
 void MiscellaneousMenu(uint8_t& position, bool& escaped) {
@@ -99,52 +114,18 @@ void MiscellaneousMenu(uint8_t& position, bool& escaped) {
   DrawFrame(54, 2, 73, 14, kBlack, MenuFrameColour());
   int& current = MenuState.misc;
   if (current < 1 || current > kItems) current = 1;
-  DrawItems(current);
-
-  for (bool open = true; open;) {
-    const int key = GetKey();
-    switch (key) {
-      case kKeyEnter:
-        if (current == kMacro) {
-          MacrosManager();
-          continue;
-        }
-        if (current == kShell) {
-          ShellsManager();
-          continue;
-        }
-        if (current == kSwap) {
-          StepSwap();
-          ConfigChanged = true;
-        } else if (IsSwitch(current)) {
-          Toggle(kMenuItems[current - 1].switch_field);
-          ConfigChanged = true;
-        } else {
-          EditQuoteLine();
-        }
-        break;
-      case kKeyEsc:
-        escaped = true;
-        open = false;
-        continue;
-      case kKeyLeft:
-        position = position <= 1 ? 5 : position - 1;
-        open = false;
-        continue;
-      case kKeyRight:
-        position = 1;  // from the last entry of the menu bar to the first
-        open = false;
-        continue;
-      default:
-        if (const int to = MovedBar(key, current, kItems)) {
-          current = to;
-          break;
-        }
-        KeyBeep();
-        continue;
-    }
-    DrawItems(current);
-  }
+  Menu menu;
+  menu.left = 54, menu.top = 2, menu.right = 72, menu.bottom = 13;
+  menu.count = kItems;
+  menu.text = ItemText;
+  menu.help = [](int k) { return std::string(kMenuItems[k - 1].help); };
+  menu.menu_keys = true;
+  menu.choose = Choose;
+  // KeyBeep asks the No Sound switch at each beep, so a toggle counts at once.
+  menu.beep = KeyBeep;
+  const MenuEnd end = RunMenu(menu, current).end;
+  escaped = end == MenuEnd::kEsc;
+  position = BarAfter(position, end);
   CopyScreen(1, 0);
   WholeScreen();
 }
