@@ -4,6 +4,7 @@
 
 #include "config/state.h"
 #include "screen/kit.h"
+#include "screen/menu.h"
 #include "settings/menus.h"
 
 namespace tavel {
@@ -45,71 +46,52 @@ int PickAddress(int current) {
   DrawFrame(1, 6, 80, 18, kBlack, ListFrameColour());
   FrameTitle(3, 6, " Please, select address for current area: ", PickTitleColours());
   int line = StartLine(current + 1, kAddressLines);
-  DrawAddresses(line);
-  for (;;) {
-    const int key = GetKey();
-    switch (key) {
-      case kKeyEnter: {
-        int result = current;
-        if (line == 1)
-          result = 0;
-        else if (AddressText(Params.Aka(line - 1)) != "0:0/0.0")
-          result = line - 1;
-        Close();
-        return result;
-      }
-      case kKeyEsc:
-        Close();
-        return current;
-      default:
-        if (const int to = MovedBar(key, line, kAddressLines)) {
-          line = to;
-          break;
-        }
-        KeyBeep();
-        continue;
-    }
-    DrawAddresses(line);
+  Menu menu;
+  menu.left = 1, menu.top = 6, menu.right = 79, menu.bottom = 18;
+  menu.count = kAddressLines;
+  menu.draw = DrawAddresses;
+  menu.beep = KeyBeep;
+  int result = current;
+  if (RunMenu(menu, line).end == MenuEnd::kChosen) {
+    // An AKA still 0:0/0.0 is not an address to choose.
+    if (line == 1)
+      result = 0;
+    else if (AddressText(Params.Aka(line - 1)) != "0:0/0.0")
+      result = line - 1;
   }
+  Close();
+  return result;
 }
 
 int PickOrigin(int current) {
   CopyScreen(0, 3);
   DrawFrame(1, 6, 80, 17, kBlack, ListFrameColour());
   FrameTitle(3, 6, " Please, select origin for current area: ", PickTitleColours());
-  Window(2, 6, 80, 17);
-  Use(ItemColours());
-  for (int n = 1; n <= kOrigins; ++n) {
-    GotoXY(1, n + 1);
-    WriteStored(Params.Get(gp::Origin(n)).substr(0, kOriginWidth));
-  }
   int line = StartLine(current, kOrigins);
-  int previous = 1;
-  auto mark = [&] {
-    WriteOriginLine(previous, false);
-    WriteOriginLine(line, true);
-    previous = line;
-  };
-  mark();
-  for (;;) {
-    const int key = GetKey();
-    switch (key) {
-      case kKeyEnter:
-        Close();
-        return line;
-      case kKeyEsc:
-        Close();
-        return current;
-      default:
-        if (const int to = MovedBar(key, line, kOrigins)) {
-          line = to;
-          break;
-        }
-        KeyBeep();
-        continue;
+  Menu menu;
+  menu.left = 2, menu.top = 6, menu.right = 80, menu.bottom = 17;
+  menu.count = kOrigins;
+  menu.column = 1;
+  // The lines are written once, cut to the window; the bar then repaints only
+  // the line it leaves and the line it reaches, each exactly 78 columns wide.
+  menu.draw = [](int n) {
+    Window(2, 6, 80, 17);
+    Use(ItemColours());
+    for (int k = 1; k <= kOrigins; ++k) {
+      GotoXY(1, k + 1);
+      WriteStored(Params.Get(gp::Origin(k)).substr(0, kOriginWidth));
     }
-    mark();
-  }
+    WriteOriginLine(1, false);
+    WriteOriginLine(n, true);
+  };
+  menu.moved = [](int, int from, int to) {
+    WriteOriginLine(from, false);
+    WriteOriginLine(to, true);
+  };
+  menu.beep = KeyBeep;
+  const bool chosen = RunMenu(menu, line).end == MenuEnd::kChosen;
+  Close();
+  return chosen ? line : current;
 }
 
 }  // namespace tavel
