@@ -5,7 +5,7 @@
 #include "areas/areas.h"
 #include "config/state.h"
 #include "screen/kit.h"
-#include "settings/numbered_list.h"
+#include "screen/menu.h"
 
 namespace tavel {
 
@@ -32,14 +32,6 @@ std::string LineText(const AreaRec& area, int line) {
   return std::string(a.label) + (set ? "Yes" : "No ");
 }
 
-void Draw(const AreaRec& area, int current) {
-  // Columns 50-67: clearing a line stops short of the frame at column 68.
-  Window(50, 13, 67, 18);
-  for (int line = 1; line <= kLines; ++line) WriteBarLine(2, line + 1, LineText(area, line), false);
-  WriteBarLine(2, current + 1, LineText(area, current), true);
-  HelpLine(kAttributes[size_t(current - 1)].help);
-}
-
 }  // namespace
 
 std::string AttributesText(const AreaRec& area) {
@@ -55,12 +47,19 @@ void AttributesEditor(int area_number) {
   DrawFrame(50, 13, 68, 18, kBlack, ListFrameColour());
   FrameTitle(55, 13, " Attributes ", WindowTitleColours());
   int current = 1;
-  RunListKeys(
-      kLines, current, false, [&](int line) { Draw(area, line); },
-      [&](int line) {
-        area.Set(ar::DefaultAttributes, static_cast<uint8_t>(area.Get(ar::DefaultAttributes) ^
-                                                             kAttributes[size_t(line - 1)].bit));
-      });
+  Menu menu;
+  // Columns 50-67: clearing a line stops short of the frame at column 68.
+  menu.left = 50, menu.top = 13, menu.right = 67, menu.bottom = 18;
+  menu.count = kLines;
+  menu.text = [&](int line) { return LineText(area, line); };
+  menu.help = [](int line) { return std::string(kAttributes[size_t(line - 1)].help); };
+  menu.choose = [&](int line) {
+    area.Set(ar::DefaultAttributes, static_cast<uint8_t>(area.Get(ar::DefaultAttributes) ^
+                                                         kAttributes[size_t(line - 1)].bit));
+    return AfterChoice::kRedraw;
+  };
+  menu.beep = KeyBeep;
+  RunMenu(menu, current);
   CopyScreen(3, 0);
   WholeScreen();
 }

@@ -7,8 +7,8 @@
 #include "config/state.h"
 #include "screen/editors.h"
 #include "screen/kit.h"
+#include "screen/menu.h"
 #include "settings/menus.h"
-#include "settings/numbered_list.h"
 
 namespace tavel {
 
@@ -92,7 +92,16 @@ void AddressesEditor() {
   int current = 1;
   DrawFrame(1, 6, 80, 18, kBlack, ListFrameColour());
   FrameTitle(67, 6, " Addresses ", WindowTitleColours());
-  RunListKeys(kLines, current, false, DrawList, EditLine);
+  Menu menu;
+  menu.left = 1, menu.top = 6, menu.right = 79, menu.bottom = 18;
+  menu.count = kLines;
+  menu.draw = DrawList;
+  menu.choose = [](int line) {
+    EditLine(line);
+    return AfterChoice::kRedraw;
+  };
+  menu.beep = KeyBeep;
+  RunMenu(menu, current);
   CopyScreen(2, 0);
   WholeScreen();
 }

@@ -9,9 +9,9 @@
 #include "platform/dosfs.h"
 #include "screen/editors.h"
 #include "screen/kit.h"
+#include "screen/menu.h"
 #include "settings/addresses.h"
 #include "settings/menus.h"
-#include "settings/numbered_list.h"
 
 namespace tavel {
 
@@ -39,15 +39,26 @@ const Entry kEntries[] = {
 };
 constexpr int kCount = static_cast<int>(std::size(kEntries));
 
-void DrawList(int current) {
-  Window(1, 8, 79, 16);
-  for (int k = 1; k <= kCount; ++k) {
-    const Entry& e = kEntries[k - 1];
-    // Values longer than the row (only from a file) show their first 67
-    // characters, up to the window's edge.
-    WriteBarLine(2, k + 1, e.label + Params.Get(e.field), k == current);
-  }
-  HelpLine(kEntries[current - 1].help);
+void EditEntry(int k);
+
+// Values longer than the row (only from a file) show their first 67
+// characters, up to the window's edge.
+const Menu& DirectoriesWindow() {
+  static const Menu menu = [] {
+    Menu m;
+    m.left = 1, m.top = 8, m.right = 79, m.bottom = 16;
+    m.count = kCount;
+    m.text = [](int k) { return kEntries[k - 1].label + Params.Get(kEntries[k - 1].field); };
+    m.help = [](int k) { return std::string(kEntries[k - 1].help); };
+    m.choose = [](int k) {
+      EditEntry(k);
+      // An edit leaves the list drawn; drawing it again changes nothing.
+      return AfterChoice::kRedraw;
+    };
+    m.beep = KeyBeep;
+    return m;
+  }();
+  return menu;
 }
 
 void EditEntry(int k) {
@@ -60,7 +71,7 @@ void EditEntry(int k) {
   Params.Set(e.field, UpperCaseStr(value));
   const std::string stored = Params.Get(e.field);
   if (stored != before) ConfigChanged = true;
-  DrawList(k);
+  DrawMenu(DirectoriesWindow(), k);
 
   switch (e.check) {
     case Check::kDirectory:
@@ -113,8 +124,7 @@ void DirectoriesEditor() {
   int current = 1;
   DrawFrame(1, 8, 80, 16, kBlack, ListFrameColour());
   FrameTitle(65, 8, " Directories ", WindowTitleColours());
-  // An edit leaves the list drawn; drawing it again changes nothing.
-  RunListKeys(kCount, current, false, DrawList, EditEntry);
+  RunMenu(DirectoriesWindow(), current);
   CopyScreen(2, 0);
   WholeScreen();
 }

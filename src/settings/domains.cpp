@@ -6,9 +6,9 @@
 #include "config/state.h"
 #include "screen/editors.h"
 #include "screen/kit.h"
+#include "screen/menu.h"
 #include "settings/addresses.h"
 #include "settings/menus.h"
-#include "settings/numbered_list.h"
 
 namespace tavel {
 
@@ -71,7 +71,18 @@ void DomainsEditor() {
   DrawFrame(42, 2, 80, 24, kBlack, ListFrameColour());
   FrameTitle(69, 2, " Domains ", WindowTitleColours());
   // An edit leaves the list drawn; drawing it again changes nothing.
-  RunListKeys(kEntries, current, false, DrawList, EditEntry);
+  Menu menu;
+  menu.left = 42, menu.top = 2, menu.right = 79, menu.bottom = 24;
+  menu.count = kEntries;
+  menu.column = 2;
+  menu.first_row = 3;
+  menu.draw = DrawList;
+  menu.choose = [](int i) {
+    EditEntry(i);
+    return AfterChoice::kRedraw;
+  };
+  menu.beep = KeyBeep;
+  RunMenu(menu, current);
   CopyScreen(2, 0);
   WholeScreen();
 }
