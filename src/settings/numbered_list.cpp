@@ -28,7 +28,7 @@ void EditLine(const NumberedList& list, int n) {
 
 }  // namespace
 
-int RunNumberedList(const NumberedList& list, int& current) {
+MenuEnd RunNumberedList(const NumberedList& list, int& current) {
   if (current < 1 || current > kLines) current = 1;
   DrawFrame(1, list.top, 80, list.top + 11, kBlack, list.frame_colour);
   FrameTitle(list.title_column, list.top, list.title, WindowTitleColours());
@@ -44,7 +44,7 @@ int RunNumberedList(const NumberedList& list, int& current) {
     return AfterChoice::kRedraw;
   };
   menu.beep = KeyBeep;
-  return RunMenu(menu, current).key;
+  return RunMenu(menu, current).end;
 }
 
 }  // namespace tavel

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "config/records.h"
+#include "screen/menu.h"
 
 namespace tavel {
 
@@ -21,7 +22,7 @@ struct NumberedList {
 // Draws the frame (columns 1-80), its title and the ten lines, then runs the
 // menu on the current line `current` (1-10, kept up to date). Enter edits
 // the current line; ConfigChanged is set when the text differs afterwards.
-// Returns the key that ended the loop: Esc, or Left or Right with `menu_keys`.
-int RunNumberedList(const NumberedList& list, int& current);
+// Returns how it ended: Esc, or Left or Right with `menu_keys`.
+MenuEnd RunNumberedList(const NumberedList& list, int& current);
 
 }  // namespace tavel

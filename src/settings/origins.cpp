@@ -11,14 +11,10 @@ void OriginsManager(uint8_t& position, bool& escaped) {
   escaped = false;
   MenuTitle(32, " Origin ");
   HelpLine("Origins manager");
-  const int key =
+  const MenuEnd end =
       RunNumberedList({4, 70, " Origins ", MenuFrameColour(), gp::Origin, true}, MenuState.origins);
-  if (key == kKeyEsc)
-    escaped = true;
-  else if (key == kKeyLeft)
-    position = position <= 1 ? 5 : position - 1;
-  else
-    position = position >= 5 ? 1 : position + 1;
+  escaped = end == MenuEnd::kEsc;
+  position = BarAfter(position, end);
   CopyScreen(1, 0);
   WholeScreen();
 }
