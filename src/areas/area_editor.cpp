@@ -7,6 +7,7 @@
 #include "config/state.h"
 #include "screen/editors.h"
 #include "screen/kit.h"
+#include "screen/menu.h"
 #include "settings/menus.h"
 
 namespace tavel {
@@ -185,28 +186,25 @@ void AreaEditor(int number) {
     a.Set(ar::OriginNumber, 1);
     ConfigChanged = true;
   }
-  DrawForm(a, number, current);
-  for (;;) {
-    const int last = LastField(a);
-    int key = GetKey();
-    switch (key) {
-      case kKeyEnter:
-        ChangeField(a, number, current);
-        continue;
-      case kKeyEsc:
-        CopyScreen(2, 0);
-        WholeScreen();
-        return;
-      default:
-        if (const int to = MovedBar(key, current, last)) {
-          current = to;
-          break;
-        }
-        KeyBeep();
-        continue;
-    }
-    DrawForm(a, number, current);
-  }
+  Menu menu;
+  menu.left = kLeft, menu.top = kTop, menu.right = kRight, menu.bottom = kBottom;
+  menu.count = LastField(a);
+  // Kind and attributes share a row.
+  menu.place = [](int field) {
+    return RowPlace{field == kAttributes ? kAttributesColumn : 2, Y(Info(field).row)};
+  };
+  menu.draw = [&](int field) { DrawForm(a, number, field); };
+  menu.choose = [&](int field) {
+    // The change draws the form; a new kind may add or take away the last
+    // fields.
+    ChangeField(a, number, field);
+    menu.count = LastField(a);
+    return AfterChoice::kStay;
+  };
+  menu.beep = KeyBeep;
+  RunMenu(menu, current);
+  CopyScreen(2, 0);
+  WholeScreen();
 }
 
 }  // namespace tavel

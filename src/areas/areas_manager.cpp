@@ -7,6 +7,7 @@
 #include "areas/areas.h"
 #include "config/state.h"
 #include "screen/kit.h"
+#include "screen/menu.h"
 
 namespace tavel {
 
@@ -84,7 +85,8 @@ class Manager {
     DrawList();
     DrawBar();
   }
-  void MoveBar(int key);
+  void Moved(int key);
+  AfterChoice Choose();
   void StartMove();
   void EndMove();
   void FinishMove();
@@ -144,38 +146,27 @@ void Manager::DrawBar() {
   thumb_ = t;
 }
 
-void Manager::MoveBar(int key) {
+// The bar has moved to another area after `key` (the menu engine moves the
+// current area): the bar's row follows, and the list scrolls when
+// the bar would leave it.
+void Manager::Moved(int key) {
   const int n = Count();
-  if (n == 0) return;
   bool whole = true;
   switch (key) {
     case kKeyDown:
-      if (current_ == n) return;
-      ++current_;
       whole = bar_ == kRows;
       bar_ = std::min(bar_ + 1, kRows);
       break;
     case kKeyUp:
-      if (current_ == 1) return;
-      --current_;
       whole = bar_ == 1;
       bar_ = std::max(bar_ - 1, 1);
       break;
     case kKeyPgDn:
-      current_ = std::min(current_ + kRows, n);
-      bar_ = std::min(n, kRows);
-      break;
-    case kKeyPgUp:
-      current_ = current_ > kRows ? current_ - kRows : 1;
-      bar_ = 1;
-      break;
-    case kKeyHome:
-      current_ = 1;
-      bar_ = 1;
-      break;
     case kKeyEnd:
-      current_ = n;
       bar_ = std::min(n, kRows);
+      break;
+    default:  // PgUp, Home
+      bar_ = 1;
       break;
   }
   if (whole) DrawList();
@@ -223,6 +214,18 @@ void Manager::Delete() {
   ConfigChanged = true;
 }
 
+AfterChoice Manager::Choose() {
+  if (moving_) {
+    FinishMove();
+  } else if (Count() == 0) {
+    KeyBeep();
+  } else if (Areas[current_].Get(ar::Kind) != kKindPassthru) {
+    AreaEditor(current_);
+    Redraw();
+  }
+  return AfterChoice::kStay;
+}
+
 void Manager::Run(uint8_t& position, bool& escaped) {
   escaped = false;
   CopyScreen(1, 0);
@@ -231,9 +234,50 @@ void Manager::Run(uint8_t& position, bool& escaped) {
   HelpLine(" Areas manager");
   DrawSidePanel();
   DrawFrame(26, 2, 73, 21, kBlack, MenuFrameColour());
-  Redraw();
-  for (;;) {
-    const int key = GetKey();
+  Menu menu;
+  menu.left = kListColumn, menu.top = 3, menu.right = kListColumn + kListWidth - 1;
+  menu.bottom = 3 + kRows - 1;
+  menu.count = Count();
+  // Only the areas in view have a place: the bar's row and those around it.
+  menu.place = [this](int number) { return RowPlace{1, bar_ + number - current_}; };
+  menu.wrap = false;
+  menu.page = kRows;
+  menu.menu_keys = true;
+  menu.pass_keys = true;
+  menu.draw = [this](int) { Redraw(); };
+  menu.moved = [this](int key, int, int) { Moved(key); };
+  menu.choose = [this, &menu](int) {
+    const AfterChoice after = Choose();
+    menu.count = Count();  // a move the operator declined keeps both areas
+    return after;
+  };
+  menu.beep = KeyBeep;
+  MenuStart start = MenuStart::kDraw;
+  for (;; start = MenuStart::kResume) {
+    menu.count = Count();
+    const MenuResult result = RunMenu(menu, current_, start);
+    const int key = result.key;
+    switch (result.end) {
+      case MenuEnd::kChosen:
+        continue;  // not reached: Enter stays in the list
+      case MenuEnd::kEsc:
+        if (moving_) {
+          EndMove();
+          continue;
+        }
+        CopyScreen(1, 0);
+        WholeScreen();
+        escaped = true;
+        return;
+      case MenuEnd::kLeft:
+      case MenuEnd::kRight:
+        position = BarAfter(position, result.end);
+        CopyScreen(1, 0);
+        WholeScreen();
+        return;
+      case MenuEnd::kKey:
+        break;
+    }
     // While an area waits to be moved, nothing may shift the table under it.
     if (moving_ && (key == kKeyIns || key == kKeyDel || key == kKeyAltF || key == kKeyAltR ||
                     key == kKeyAltM)) {
@@ -241,34 +285,6 @@ void Manager::Run(uint8_t& position, bool& escaped) {
       continue;
     }
     switch (key) {
-      case kKeyEnter:
-        if (moving_) {
-          FinishMove();
-        } else if (Count() == 0) {
-          KeyBeep();
-        } else if (Areas[current_].Get(ar::Kind) != kKindPassthru) {
-          AreaEditor(current_);
-          Redraw();
-        }
-        break;
-      case kKeyEsc:
-        if (moving_) {
-          EndMove();
-          break;
-        }
-        CopyScreen(1, 0);
-        WholeScreen();
-        escaped = true;
-        return;
-      case kKeyLeft:
-      case kKeyRight:
-        if (key == kKeyLeft)
-          position = static_cast<uint8_t>(position <= 1 ? 5 : position - 1);
-        else
-          position = static_cast<uint8_t>(position >= 5 ? 1 : position + 1);
-        CopyScreen(1, 0);
-        WholeScreen();
-        return;
       case kKeyIns:
         InsertArea(std::max(current_, 1), true);
         Redraw();
@@ -279,14 +295,6 @@ void Manager::Run(uint8_t& position, bool& escaped) {
           KeyBeep();
         else
           Delete();
-        break;
-      case kKeyDown:
-      case kKeyUp:
-      case kKeyPgDn:
-      case kKeyPgUp:
-      case kKeyHome:
-      case kKeyEnd:
-        MoveBar(key);
         break;
       case kKeyAltM:
         if (Count() == 0)
