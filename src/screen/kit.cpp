@@ -171,21 +171,6 @@ Colours FieldColours() {
   return MonoDisplay() ? Colours{kYellow, kBlack} : Colours{kYellow, kRed};
 }
 
-int MovedBar(int key, int current, int count) {
-  switch (key) {
-    case kKeyUp:
-      return current <= 1 ? count : current - 1;
-    case kKeyDown:
-      return current >= count ? 1 : current + 1;
-    case kKeyHome:
-      return 1;
-    case kKeyEnd:
-      return count;
-    default:
-      return 0;
-  }
-}
-
 void WriteBarLine(int x, int y, std::string_view text, bool highlighted) {
   const int width = WindowRight() - WindowLeft() + 1;
   const int height = WindowBottom() - WindowTop() + 1;

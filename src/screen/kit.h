@@ -88,10 +88,6 @@ void DiscardKeys();
 // Waits until a key is pressed or `ms` pass (the notices that close by
 // themselves), then drops the key that ended the wait and every key waiting.
 void WaitKeyOrTimeout(int ms);
-// The line a highlight bar over lines 1 to `count` moves to for `key`: Up and
-// Down wrap around, Home goes to the first line and End to the last. 0 for
-// any other key.
-int MovedBar(int key, int current, int count);
 
 // ---- Colours -------------------------------------------------------------
 
