@@ -1,5 +1,6 @@
-// Pieces of the Global windows that other windows share: the text of an address line, the parser of
-// a typed address, and the search pattern of the path check.
+// Pieces of the Global windows that other windows share: the text of an
+// address line, the parser of a typed address, and the search pattern of the
+// path check.
 #pragma once
 
 #include <string>
