@@ -77,6 +77,11 @@ class SignalsE2e : public ::testing::Test {
     EXPECT_EQ(tv.Format("#{alternate_on}"), "0");
     EXPECT_EQ(tv.Format("#{cursor_flag}"), "1");
   }
+  // How many of the two files differ from what they were.
+  int Damaged() {
+    return (ReadFile(run / "TAVEL.PRM") != OldTavel()) +
+           (ReadFile(run / "AREAS.PRM") != TwoAreas());
+  }
   // Both files byte for byte, and no temporary file beside them.
   void ExpectFilesWhole(const std::string& what) {
     EXPECT_EQ(ReadFile(run / "TAVEL.PRM"), OldTavel()) << what;
@@ -101,7 +106,7 @@ TEST_F(SignalsE2e, EverySignalThatEndsTheProgramRestoresTheTerminal) {
       {SIGXCPU, "SIGXCPU"},   {SIGPWR, "SIGPWR"},           {SIGSTKFLT, "SIGSTKFLT"},
       {SIGRTMIN, "SIGRTMIN"}, {SIGRTMIN + 7, "SIGRTMIN+7"}, {SIGRTMAX, "SIGRTMAX"},
   };
-  int restored = 0;
+  int restored = 0, damaged = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto tv = Start("ulimit -c 0");  // no core file in the directory
@@ -118,9 +123,10 @@ TEST_F(SignalsE2e, EverySignalThatEndsTheProgramRestoresTheTerminal) {
     ExpectRestored(*tv);
     ExpectFilesWhole(c.name);
     restored += tv->Format("#{alternate_on}") == "0";
+    damaged += Damaged();
   }
   Figure("terminating signals: " + std::to_string(std::size(cases)) + " sent, terminal restored " +
-         std::to_string(restored) + ", files damaged 0");
+         std::to_string(restored) + ", files damaged " + std::to_string(damaged));
 }
 
 // Under `ulimit -f` a write past the limit fails: Write To shows its write
@@ -173,7 +179,8 @@ TEST_F(SignalsE2e, SavingPastAFileSizeLimitFailsWithAnErrorAndKeepsBothFiles) {
   EXPECT_TRUE(status == 0 || status == dos::kDiskWriteError) << "status " << status;
   ExpectRestored(*tv);
   ExpectFilesWhole("save");
-  Figure("save under ulimit -f: status " + std::to_string(status) + ", files damaged 0");
+  Figure("save under ulimit -f: status " + std::to_string(status) + ", files damaged " +
+         std::to_string(Damaged()));
 }
 
 // The terminal stops taking output (its flow stopped, as a terminal that is
