@@ -88,11 +88,9 @@ bool RunChild(const std::string& path) {
       setpgid(0, 0);
       tcsetpgrp(STDIN_FILENO, getpid());  // SIGTTOU is still ignored here
     }
-    for (size_t i = 0; i < ignored; ++i) {
-      struct sigaction sa = ignore;
-      if (old[i].sa_handler != SIG_IGN) sa.sa_handler = SIG_DFL;
-      sigaction(kJobSignals[i], &sa, nullptr);
-    }
+    struct sigaction dfl = ignore;
+    dfl.sa_handler = SIG_DFL;
+    for (size_t i = 0; i < ignored; ++i) sigaction(kJobSignals[i], &dfl, nullptr);
     DefaultSignalsInChild();
     char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
     execv(path.c_str(), argv);
