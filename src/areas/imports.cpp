@@ -2,6 +2,7 @@
 // MESSAGES.RA. Each record becomes a new area after the manager's current
 // area, in file order, until the table is full.
 #include <algorithm>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ constexpr uint32_t kFdEchoFlag = 1u << 31;
 // MESSAGES.RA fields.
 constexpr size_t kRaName = 0, kRaNameMax = 40;
 constexpr size_t kRaType = 41;
+// Records read at most: as many as a 16-bit board number counts.
+constexpr size_t kMaxImportRecords = 65535;
 
 // A NUL-ended text within a field of `size` bytes: without a NUL the whole
 // field, then at most `max` characters.
@@ -65,28 +68,21 @@ bool IsDirectory(std::string_view file) {
   return dos::FindFirst(pattern + "*.*");
 }
 
-// Inserts the areas of `records` after `current`; false when the table
-// filled up before the last record.
-bool InsertRecords(ImportSource source, const std::vector<uint8_t>& data, size_t record_size,
-                   int current) {
-  int taken = 0;
-  const size_t records = data.size() / record_size;
-  for (size_t i = 0; i < records; ++i) {
-    const uint8_t* rec = data.data() + i * record_size;
-    ImportedArea in =
-        source == ImportSource::kFolderFd ? MapFolderFd(rec) : MapMessagesRa(rec, i + 1);
-    if (in.skip) continue;
-    ++taken;
-    const int before = Areas.Count();
-    InsertArea(current + taken, false);
-    if (Areas.Count() == before) return false;
-    AreaRec& area = Areas[current + taken];
-    area.Set(ar::Title, in.title);
-    area.Set(ar::Path, in.path);
-    area.Set(ar::Kind, in.kind);
-    if (Areas.Full()) return i + 1 == records;
-  }
-  return true;
+// Takes one record: a new area after the areas already taken. False when
+// the reading is to stop: the table is full, or refused the area.
+bool TakeRecord(ImportSource source, const uint8_t* rec, size_t position, int current, int& taken) {
+  ImportedArea in =
+      source == ImportSource::kFolderFd ? MapFolderFd(rec) : MapMessagesRa(rec, position);
+  if (in.skip) return true;
+  const int before = Areas.Count();
+  InsertArea(current + taken + 1, false);
+  if (Areas.Count() == before) return false;
+  ++taken;
+  AreaRec& area = Areas[current + taken];
+  area.Set(ar::Title, in.title);
+  area.Set(ar::Path, in.path);
+  area.Set(ar::Kind, in.kind);
+  return !Areas.Full();
 }
 
 }  // namespace
@@ -143,19 +139,24 @@ bool ImportAreasFrom(ImportSource source, std::string_view file, int current) {
     ImportError("ERROR: This is a directory!");
     return false;
   }
-  std::vector<uint8_t> data;
-  bool short_record = false;
+  // Records are read one at a time, so the file's size never decides the
+  // memory; a board number counts no further than kMaxImportRecords.
+  current = std::clamp(current, 0, Areas.Count());
+  int taken = 0;
+  size_t position = 0;  // of the record in the file, from 1
+  dos::RecordScan scan;
   try {
-    const uint64_t size = dos::FileSize(file);
-    short_record = size % record_size != 0;
-    data = dos::ReadPrefix(file, static_cast<size_t>(size - size % record_size));
+    scan = dos::ForEachRecord(file, record_size, kMaxImportRecords, [&](const uint8_t* rec) {
+      return TakeRecord(source, rec, ++position, current, taken);
+    });
   } catch (const dos::IoError& e) {
     ImportError(std::string("ERROR: ") + dos::ErrorText(e.code) + "!");
-    return false;
+    return taken > 0;  // the areas taken so far stay, and count as a change
+  } catch (const std::bad_alloc&) {
+    ImportError("ERROR: Insufficient memory!");
+    return taken > 0;
   }
-  current = std::clamp(current, 0, Areas.Count());
-  const bool read_all = InsertRecords(source, data, record_size, current);
-  if (read_all && short_record) ImportError("ERROR: Last record incomplete!");
+  if (scan.short_tail) ImportError("ERROR: Last record incomplete!");
   return true;
 }
 

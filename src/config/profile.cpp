@@ -8,6 +8,7 @@
 #include "config/records.h"
 #include "config/state.h"
 #include "platform/dosfs.h"
+#include "platform/dosnames.h"
 #include "screen/console.h"
 #include "screen/editors.h"
 #include "screen/kit.h"
@@ -173,7 +174,13 @@ void ExportProfile() {
     if (append) mode = dos::TextFile::Mode::kAppend;
   }
 
+  // A pattern or a device names no file the profile could go to: the open
+  // fails, and nothing is created.
   std::optional<dos::TextFile> file;
+  if (!dos::NamesPlainFile(name)) {
+    FailureBox(30, "ERROR: Can't open file");
+    return;
+  }
   try {
     file.emplace(name, mode);
   } catch (const dos::IoError&) {

@@ -388,6 +388,23 @@ std::vector<std::vector<uint8_t>> ReadRecords(std::string_view dos_name, size_t 
   return records;
 }
 
+RecordScan ForEachRecord(std::string_view dos_name, size_t record_size, size_t max_records,
+                         const std::function<bool(const uint8_t*)>& take) {
+  ReadFile file(dos_name);
+  RecordScan scan;
+  std::vector<uint8_t> rec(record_size);
+  while (record_size > 0 && scan.records < max_records) {
+    const size_t got = file.Read(rec.data(), record_size);
+    if (got < record_size) {
+      scan.short_tail = got > 0;
+      break;
+    }
+    ++scan.records;
+    if (!take(rec.data())) break;
+  }
+  return scan;
+}
+
 uint64_t FileSize(std::string_view dos_name) {
   return ReadFile(dos_name).size();
 }

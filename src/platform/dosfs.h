@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -53,6 +54,16 @@ bool FindFirst(std::string_view pattern);
 // `max_records` > 0 stops after that many.
 std::vector<std::vector<uint8_t>> ReadRecords(std::string_view dos_name, size_t record_size,
                                               size_t max_records = 0);
+// Reads the file's whole records one at a time, at most `max_records`, and
+// hands each to `take`, which returns false to stop; only one record is held
+// at a time. The result: the records read, and whether the end of the file
+// was reached with part of a record left (IoError as above).
+struct RecordScan {
+  size_t records = 0;
+  bool short_tail = false;
+};
+RecordScan ForEachRecord(std::string_view dos_name, size_t record_size, size_t max_records,
+                         const std::function<bool(const uint8_t*)>& take);
 // Number of bytes of the file (IoError as above).
 uint64_t FileSize(std::string_view dos_name);
 // Reads exactly `size` bytes from the start of the file (IoError 100 when it is

@@ -6,7 +6,7 @@
 // which is more predictable across terminals than keypad().
 // Waits block in poll() on stdin and a self-pipe that the SIGWINCH/SIGCONT
 // handlers write to. Fatal signals restore the terminal with a reset string
-// prepared in advance, written with write(2).
+// prepared in advance (signals.cpp).
 #define NCURSES_WIDECHAR 1
 #include "platform/terminal_host.h"
 
@@ -33,65 +33,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/child.h"
 #include "platform/cp437.h"
 #include "platform/keydecode.h"
+#include "platform/signals.h"
+#include "platform/term_size.h"
 
 namespace tavel {
 namespace {
-
-// ---- State the signal handlers use (async-signal-safe access only) ---------
-
-volatile sig_atomic_t g_active = 0;         // the terminal is in program mode
-volatile sig_atomic_t g_cursor_styled = 0;  // a cursor style was set
-char g_reset[512];                          // back to the user's screen
-size_t g_reset_len = 0;
-char g_cursor_reset[64];  // the terminal's own cursor style
-size_t g_cursor_reset_len = 0;
-struct termios g_saved_termios;
-int g_wake[2] = {-1, -1};
-
-constexpr int kTerminateSignals[] = {SIGTERM, SIGHUP, SIGINT};
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr int kWakeSignals[] = {SIGWINCH, SIGCONT};
-constexpr int kJobSignals[] = {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU};
-
-void WriteAll(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    ssize_t w = write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-}
-
-void RestoreFromSignal() {
-  if (!g_active) return;
-  g_active = 0;
-  if (g_cursor_styled) WriteAll(STDOUT_FILENO, g_cursor_reset, g_cursor_reset_len);
-  WriteAll(STDOUT_FILENO, g_reset, g_reset_len);
-  tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_termios);
-}
-
-void OnTerminate(int sig) {
-  RestoreFromSignal();
-  _exit(128 + sig);
-}
-
-void OnCrash(int sig) {
-  RestoreFromSignal();
-  signal(sig, SIG_DFL);
-  raise(sig);  // delivered on return, with the default action
-}
-
-void OnWake(int sig) {
-  const int saved = errno;
-  const char c = sig == SIGCONT ? 'c' : 'w';
-  if (g_wake[1] >= 0) (void)!write(g_wake[1], &c, 1);
-  errno = saved;
-}
 
 // Terminfo string without its padding marks ("$<5>"), for writing raw.
 std::string Cap(const char* name) {
@@ -219,8 +168,6 @@ struct TerminalHost::Impl {
   bool bce = false;          // erased cells take the background colour
   char acs_map[128] = {};    // ACS letter -> the terminal's character
 
-  struct sigaction old_actions[65];
-
   void InstallHandlers();
   void RemoveHandlers();
   void LoadCaps();
@@ -280,22 +227,11 @@ std::string TerminalHost::Impl::PlainScreen() const {
 }
 
 void TerminalHost::Impl::InstallHandlers() {
-  struct sigaction sa {};
-  sigfillset(&sa.sa_mask);
-  sa.sa_handler = OnTerminate;
-  for (int sig : kTerminateSignals) sigaction(sig, &sa, &old_actions[sig]);
-  sa.sa_handler = OnCrash;
-  for (int sig : kCrashSignals) sigaction(sig, &sa, &old_actions[sig]);
-  sigemptyset(&sa.sa_mask);
-  sa.sa_handler = OnWake;
-  sa.sa_flags = SA_RESTART;
-  for (int sig : kWakeSignals) sigaction(sig, &sa, &old_actions[sig]);
+  InstallSignalHandlers();
 }
 
 void TerminalHost::Impl::RemoveHandlers() {
-  for (int sig : kTerminateSignals) sigaction(sig, &old_actions[sig], nullptr);
-  for (int sig : kCrashSignals) sigaction(sig, &old_actions[sig], nullptr);
-  for (int sig : kWakeSignals) sigaction(sig, &old_actions[sig], nullptr);
+  RemoveSignalHandlers();
 }
 
 namespace {
@@ -659,8 +595,8 @@ void TerminalHost::Impl::ShowNotice() {
 void TerminalHost::Impl::FollowSize() {
   winsize ws{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
-      (ws.ws_row != rows || ws.ws_col != cols))
-    resizeterm(ws.ws_row, ws.ws_col);
+      (ClampTermRows(ws.ws_row) != rows || ClampTermCols(ws.ws_col) != cols))
+    resizeterm(ClampTermRows(ws.ws_row), ClampTermCols(ws.ws_col));
   getmaxyx(stdscr, rows, cols);
   too_small = rows < kScreenRows || cols < kScreenCols;
   if (too_small) {
@@ -723,7 +659,7 @@ void TerminalHost::Impl::Pump(int timeout_ms) {
       TakeBytes(buf, static_cast<size_t>(got));
     } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
       // The terminal is gone: end as a hang-up would.
-      OnTerminate(SIGHUP);
+      EndBySignal(SIGHUP);
     }
   }
   if (decoder.Pending() && MonotonicMs() - last_byte_ms >= static_cast<uint64_t>(esc_delay)) {
@@ -755,6 +691,11 @@ TerminalHost::TerminalHost() : impl_(std::make_unique<Impl>()) {
 
   // Our handlers go in first, so that ncurses keeps its own out of the way.
   m.InstallHandlers();
+  // ncurses would take a window too large for it as it stands: the terminal's
+  // entry gives the size then, until the clamped size is taken below.
+  if (winsize ws{}; ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 &&
+                    (ws.ws_row > kMaxTermRows || ws.ws_col > kMaxTermCols))
+    use_env(FALSE);
   m.screen = newterm(nullptr, stdout, stdin);
   if (m.screen == nullptr) {
     m.RemoveHandlers();
@@ -943,47 +884,7 @@ bool TerminalHost::RunProgram(const std::string& path) {
     }
   }
 
-  bool started = false;
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) == 0) {
-    struct sigaction ignore {
-    }, old[std::size(kJobSignals)];
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    for (size_t i = 0; i < std::size(kJobSignals); ++i) sigaction(kJobSignals[i], &ignore, &old[i]);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      close(report[0]);
-      struct sigaction dfl {};
-      dfl.sa_handler = SIG_DFL;
-      sigemptyset(&dfl.sa_mask);
-      for (int sig : kJobSignals) sigaction(sig, &dfl, nullptr);
-      for (int sig : kTerminateSignals) sigaction(sig, &dfl, nullptr);
-      for (int sig : kCrashSignals) sigaction(sig, &dfl, nullptr);
-      for (int sig : kWakeSignals) sigaction(sig, &dfl, nullptr);
-      sigset_t none;
-      sigemptyset(&none);
-      sigprocmask(SIG_SETMASK, &none, nullptr);
-      char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-      execv(path.c_str(), argv);
-      const int err = errno;
-      WriteAll(report[1], reinterpret_cast<const char*>(&err), sizeof err);
-      _exit(127);
-    }
-    close(report[1]);
-    if (pid > 0) {
-      int err = 0;
-      ssize_t got;
-      do got = read(report[0], &err, sizeof err);
-      while (got < 0 && errno == EINTR);
-      started = got == 0;  // the pipe closed on a successful exec
-      int status;
-      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
-    }
-    close(report[0]);
-    for (size_t i = 0; i < std::size(kJobSignals); ++i) sigaction(kJobSignals[i], &old[i], nullptr);
-  }
+  const bool started = RunChild(path);
 
   if (was_active) {
     g_active = 1;

@@ -1,6 +1,7 @@
 // Importing areas from FOLDER.FD and MESSAGES.RA files written byte by byte:
 // the field mapping, where the areas go, the full table, and files that are
 // missing or cannot be read as whole records.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -268,6 +269,39 @@ TEST_F(ImportsTest, AShortLastRecordIsReportedAfterTheWholeOnes) {
   ASSERT_TRUE(Import(ImportSource::kMessagesRa, tiny, 1, &read, "x"));
   EXPECT_TRUE(read);
   EXPECT_EQ(Areas.Count(), 1);
+}
+
+// A sparse file of a terabyte: records are read one at a time, never the
+// whole file, and no further than board number 65,535.
+TEST_F(ImportsTest, ATerabyteFileIsReadRecordByRecordUpToTheLastBoardNumber) {
+  constexpr uintmax_t kTerabyte = uintmax_t{1} << 40;
+  Bytes ra(65536 * kMessagesRaRecordSize, 0);
+  const Bytes last = RaRecord("Last board", 2), beyond = RaRecord("Beyond", 2);
+  std::copy(last.begin(), last.end(), ra.end() - 2 * kMessagesRaRecordSize);
+  std::copy(beyond.begin(), beyond.end(), ra.end() - kMessagesRaRecordSize);
+  const std::string ra_file = Write("MESSAGES.RA", ra);
+  const std::string fd_file = Write("FOLDER.FD", {});
+  std::error_code ec;
+  for (const std::string& f : {ra_file, fd_file}) std::filesystem::resize_file(f, kTerabyte, ec);
+  if (ec) GTEST_SKIP() << "no sparse file of 1 TB here: " << ec.message();
+
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
+  AddAreas(1);
+  bool read = false;
+  ASSERT_TRUE(Import(ImportSource::kMessagesRa, ra_file, 1, &read));
+  EXPECT_TRUE(read);
+  EXPECT_EQ(Titles(), std::vector<std::string>({"Area 1", "Last board"}));
+  EXPECT_EQ(Areas[2].Get(ar::Path), "65535");
+  // Empty folder records are areas too: the table fills and the reading stops.
+  ASSERT_TRUE(Import(ImportSource::kFolderFd, fd_file, 2, &read));
+  EXPECT_TRUE(read);
+  EXPECT_EQ(Areas.Count(), AreaTable::kMaxAreas);
+  EXPECT_EQ(Areas[AreaTable::kMaxAreas].Get(ar::Title), "");
+  EXPECT_EQ(host.Beeps(), 0);
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kB more at the peak";
 }
 
 TEST_F(ImportsTest, ThePromptNamesTheFileAndEscChangesNothing) {

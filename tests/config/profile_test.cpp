@@ -311,6 +311,49 @@ TEST_F(ProfileTest, OpenFailureShowsErrorBox) {
   ExpectErrorBox("ERROR: Can't open file", 30);
 }
 
+// Names that are patterns or DOS devices cannot be opened as the profile:
+// the error box, and nothing is created. A pattern that matches a file brings
+// the choice window first, as the search finds it. Names that only look like
+// devices are files.
+TEST_F(ProfileTest, PatternsAndDeviceNamesGetTheOpenErrorAndCreateNothing) {
+  NewConfiguration();
+  WriteFile(dir / "A.TXT", "kept");
+  auto Names = [this] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    return names;
+  };
+  const struct {
+    const char* name;
+    const char* choice;
+  } refused[] = {
+      {"*.TXT", "O"},   {"A.T?T", "A"}, {"NEW?.TXT", ""}, {"*", "O"},       {"NUL", ""},
+      {"nul.txt", ""},  {"CON", ""},    {"Prn:", ""},     {"AUX.DAT", ""},  {"COM1", ""},
+      {"com4.log", ""}, {"LPT1", ""},   {"LPT3.TXT", ""}, {"CON .TXT", ""},
+  };
+  int beeps = 0;
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Export(dir / c.name, std::string(c.choice) + "x"));
+    EXPECT_EQ(host.KeysLeft(), 0u);
+    EXPECT_EQ(host.Beeps(), ++beeps);
+    ExpectScreenAsBefore();
+    EXPECT_EQ(Names(), std::vector<std::string>{"A.TXT"});
+  }
+  EXPECT_EQ(ReadFile(dir / "A.TXT"), "kept");
+  EXPECT_FALSE(Export(dir / "sub" / "NUL.TXT"));
+  ExpectErrorBox("ERROR: Can't open file", 30);
+
+  LiveScreen() = before;
+  WholeScreen();
+  CursorOff();
+  for (const char* name : {"COM5.TXT", "LPT4", "CONSOLE", "NULL.TXT", "XCON"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(Export(dir / name));
+    EXPECT_EQ(ReadFile(dir / name), Golden("new.txt"));
+  }
+}
+
 TEST_F(ProfileTest, OpenFailureInReadOnlyDirectory) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes through permission bits";
   NewConfiguration();

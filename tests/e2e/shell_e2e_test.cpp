@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -104,7 +105,8 @@ TEST_F(ShellE2e, InterpreterGetsNoArgumentsAndDefaultSignals) {
   {
     std::ofstream f(probe);
     f << "#!/bin/sh\necho \"args $#\" > " << report.string() << "\n"
-      << "grep -E '^(SigBlk|SigIgn):' /proc/$$/status >> " << report.string() << "\n";
+      << "grep -E '^(SigBlk|SigIgn):' /proc/$$/status >> " << report.string() << "\n"
+      << "echo \"stat $(cat /proc/$$/stat)\" >> " << report.string() << "\n";
   }
   fs::permissions(probe, fs::perms::owner_all);
   TmuxSession tv(TAVEL_BINARY, dir.string(), {{"COMSPEC", probe.string()}});
@@ -119,18 +121,107 @@ TEST_F(ShellE2e, InterpreterGetsNoArgumentsAndDefaultSignals) {
   std::ifstream in(report);
   std::string line, args;
   unsigned long long blocked = ~0ull, ignored = ~0ull;
+  long pid = -1, group = -2, foreground = -3;
   while (std::getline(in, line)) {
+    if (line.rfind("stat ", 0) == 0) {
+      // pid (name) state ppid pgrp session tty tpgid ...
+      std::istringstream fields(line.substr(5));
+      std::string name, state;
+      long ppid, session, tty;
+      fields >> pid >> name >> state >> ppid >> group >> session >> tty >> foreground;
+    }
     if (line.rfind("args ", 0) == 0) args = line.substr(5);
     if (line.rfind("SigBlk:", 0) == 0) blocked = std::stoull(line.substr(7), nullptr, 16);
     if (line.rfind("SigIgn:", 0) == 0) ignored = std::stoull(line.substr(7), nullptr, 16);
   }
   EXPECT_EQ(args, "0");
   EXPECT_EQ(blocked, 0u);
-  for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGCONT, SIGTSTP, SIGTTIN, SIGTTOU, SIGWINCH})
+  // A job of its own: its own process group, the terminal's foreground one.
+  EXPECT_EQ(group, pid);
+  EXPECT_EQ(foreground, group);
+  for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGCONT, SIGTSTP, SIGTTIN, SIGTTOU, SIGWINCH,
+                  SIGPIPE, SIGXFSZ, SIGUSR1, SIGALRM})
     EXPECT_EQ(ignored & (1ull << (sig - 1)), 0u) << "signal " << sig << " ignored";
 
   tv.Keys("Escape");
   EXPECT_EQ(tv.WaitExit(), 0) << tv.ScreenText();
+}
+
+// An interpreter that writes its process id to `pid_file` and then becomes
+// `command`, a plain program without job control.
+fs::path PlainInterpreter(const fs::path& dir, const fs::path& pid_file,
+                          const std::string& command) {
+  const fs::path script = dir / "plain-shell";
+  std::ofstream(script) << "#!/bin/sh\nset +m\necho $$ > " << pid_file.string() << ".new\nmv "
+                        << pid_file.string() << ".new " << pid_file.string() << "\nexec " << command
+                        << "\n";
+  fs::permissions(script, fs::perms::owner_all);
+  return script;
+}
+
+pid_t ReadPid(const fs::path& file) {
+  long pid = 0;
+  WaitUntil([&] { return (std::ifstream(file) >> pid) && pid > 0; });
+  return pid_t(pid);
+}
+
+bool Alive(pid_t pid) {
+  return pid > 0 && ::kill(pid, 0) == 0;
+}
+
+// Ctrl-Z in a program without job control stops it: the program takes the
+// terminal back, ends the stopped program and returns to the menu as it was.
+TEST_F(ShellE2e, AStoppedInterpreterIsEndedAndTheMenuComesBack) {
+  const fs::path pid_file = dir / "child.pid";
+  TmuxSession tv(TAVEL_BINARY, dir.string(),
+                 {{"COMSPEC", PlainInterpreter(dir, pid_file, "cat").string()}});
+  std::string before;
+  OpenDosShellItem(tv, before);
+  if (HasFatalFailure()) return;
+  tv.Keys("Enter");
+  const pid_t child = ReadPid(pid_file);
+  ASSERT_GT(child, 0);
+  tv.Text("typed to cat");
+  tv.Keys("Enter");
+  ASSERT_TRUE(tv.WaitFor("typed to cat")) << tv.ScreenText();
+  tv.Keys("C-z");
+  EXPECT_TRUE(WaitUntil([&] { return tv.ScreenWithEscapes() == before; })) << tv.ScreenText();
+  EXPECT_EQ(CursorFlag(tv), "0");
+  EXPECT_TRUE(WaitUntil([&] { return !Alive(child); })) << "the stopped program is still there";
+  // The menu takes keys again.
+  tv.Keys("Up");
+  EXPECT_TRUE(tv.WaitFor(" Export configuration to a text file")) << tv.ScreenText();
+  tv.Keys("Escape");
+  EXPECT_EQ(tv.WaitExit(), 0) << tv.ScreenText();
+  if (Alive(child)) ::kill(child, SIGKILL);
+}
+
+// SIGTERM or SIGHUP to the program while the interpreter runs is passed on to
+// it; the program ends once it has gone, with the signal's status.
+TEST_F(ShellE2e, TerminateAndHangupArePassedOnToTheInterpreter) {
+  for (int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    const fs::path pid_file = dir / ("child" + std::to_string(sig) + ".pid");
+    TmuxSession tv(TAVEL_BINARY, dir.string(),
+                   {{"COMSPEC", PlainInterpreter(dir, pid_file, "sleep 1000").string()}});
+    std::string before;
+    OpenDosShellItem(tv, before);
+    if (HasFatalFailure()) return;
+    tv.Keys("Enter");
+    const pid_t child = ReadPid(pid_file);
+    ASSERT_GT(child, 0);
+    long program = 0;
+    {
+      std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+      std::string pid, name, state;
+      stat >> pid >> name >> state >> program;  // pid (name) state ppid
+    }
+    ASSERT_GT(program, 1);
+    ASSERT_EQ(::kill(pid_t(program), sig), 0);
+    EXPECT_EQ(tv.WaitExit(), 128 + sig) << tv.ScreenText();
+    EXPECT_TRUE(WaitUntil([&] { return !Alive(child); })) << "the interpreter is still there";
+    if (Alive(child)) ::kill(child, SIGKILL);
+  }
 }
 
 // Without an interpreter to run the call comes back at once to the menu as it
