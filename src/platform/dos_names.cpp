@@ -59,7 +59,8 @@ std::optional<std::string> Utf8ToCp437(std::string_view s) {
     // Overlong forms and surrogates are not UTF-8.
     static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
     if (c < kMin[extra] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return std::nullopt;
-    const int byte = UnicodeToCp437(c);
+    // Byte 0 shows as U+0000, which the screen's table leaves out.
+    const int byte = c == 0 ? 0 : UnicodeToCp437(c);
     if (byte < 0) return std::nullopt;
     out.push_back(static_cast<char>(byte));
     i += size_t(extra) + 1;
