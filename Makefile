@@ -17,7 +17,7 @@ all:
 
 run: all
 	mkdir -p $(DEMO)
-	cd $(DEMO) && TAVEL="$${TAVEL:-}" "$(CURDIR)/$(BUILD)/tavelsetup"
+	cd $(DEMO) && env -u TAVEL -u DROMO "$(CURDIR)/$(BUILD)/tavelsetup"
 
 test:
 	cmake -S . -B $(TESTBUILD) -DCMAKE_BUILD_TYPE=Debug -DTAVEL_SANITIZE=ON >/dev/null

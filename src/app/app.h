@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace tavel {
 
@@ -45,7 +46,14 @@ void SavePrompt();
 // Writes TAVEL.PRM (format bytes set to 20 and 0) and AREAS.PRM. Each file is
 // replaced atomically; when AREAS.PRM cannot be written, the TAVEL.PRM just
 // written is put back as it was before the save is reported as failed.
-void WriteParamFiles();
+// `options` are for a save from the command line, which writes the bytes it
+// was given.
+struct SaveOptions {
+  bool current_format = true;       // FormatVersion 20 and FormatRevision 0
+  std::vector<uint8_t> tavel_tail;  // bytes after the record in TAVEL.PRM
+  std::vector<uint8_t> areas_tail;  // bytes after the last record in AREAS.PRM
+};
+void WriteParamFiles(const SaveOptions& options = {});
 
 // The error number of a load that would not fit the table: the range error of
 // a table index beyond its last slot.

@@ -1,6 +1,6 @@
-// Program entry: runs tavelsetup on the terminal.
-#include "app/app.h"
+// Program entry: the command line, or tavelsetup on the terminal.
+#include "app/cli.h"
 
-int main() {
-  return tavel::RunOnTerminal();
+int main(int argc, char** argv) {
+  return tavel::Main(argc, argv);
 }

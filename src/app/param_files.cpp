@@ -7,31 +7,14 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/param_dirs.h"
 #include "config/state.h"
+#include "platform/dos_names.h"
 #include "platform/dosfs.h"
 #include "screen/kit.h"
 
 namespace tavel {
 namespace {
-
-constexpr size_t kMaxDirLength = 127;
-
-// The directory named by an environment variable, cut to 127 characters and
-// ending in a backslash. Empty when the variable is unset or empty; nullopt
-// when the directory cannot be searched, and also when the name is so long
-// that the backslash no longer fits: without it every file name built on the
-// directory would name the wrong file.
-std::optional<std::string> DirFromEnv(const char* variable) {
-  std::string dir = CurrentHost().GetEnv(variable).value_or("");
-  if (dir.size() > kMaxDirLength) dir.resize(kMaxDirLength);
-  if (dir.empty()) return dir;
-  if (dir.back() != '\\') {
-    dir += '\\';
-    if (dir.size() > kMaxDirLength) dir.resize(kMaxDirLength);
-  }
-  if (dir.back() != '\\' || !dos::FindFirst(dir + "*.*")) return std::nullopt;
-  return dir;
-}
 
 // The prompt box for a missing file, colours by the display kind.
 void PromptBox(int x1, int y1, int x2, int y2) {
@@ -110,10 +93,7 @@ void LoadParamFiles(bool& cancelled) {
   cancelled = false;
   Areas.Clear();
 
-  ProgramDir = DirFromEnv("TAVEL").value_or("");
-  const auto mail = DirFromEnv("DROMO");
-  MailDir = mail ? *mail : ProgramDir;
-  if (MailDir.empty()) MailDir = ProgramDir;
+  FindParamDirs();
 
   const std::string tavel = ProgramDir + "TAVEL.PRM";
   if (dos::FindFirst(tavel)) {
@@ -142,7 +122,7 @@ void LoadParamFiles(bool& cancelled) {
     MailDir = ProgramDir;
     const bool created = CreationPrompt("AREAS.PRM", [] {
       AreaRec rec;
-      DefaultArea(rec, ProgramDir);
+      DefaultArea(rec, dos::NewAreaPath(ProgramDir));
       dos::ReplaceFile(MailDir + "AREAS.PRM", {rec.bytes.begin(), rec.bytes.end()});
       Areas.Append(rec);
     });
@@ -150,7 +130,7 @@ void LoadParamFiles(bool& cancelled) {
   }
 }
 
-void WriteParamFiles() {
+void WriteParamFiles(const SaveOptions& options) {
   const std::string tavel = ProgramDir + "TAVEL.PRM";
   const std::string areas = MailDir + "AREAS.PRM";
 
@@ -162,11 +142,17 @@ void WriteParamFiles() {
     before.reset();
   }
 
-  Params.Set(gp::FormatVersion, 20);
-  Params.Set(gp::FormatRevision, 0);
-  dos::ReplaceFile(tavel, {Params.bytes.begin(), Params.bytes.end()});
+  if (options.current_format) {
+    Params.Set(gp::FormatVersion, 20);
+    Params.Set(gp::FormatRevision, 0);
+  }
+  std::vector<uint8_t> tavel_image(Params.bytes.begin(), Params.bytes.end());
+  tavel_image.insert(tavel_image.end(), options.tavel_tail.begin(), options.tavel_tail.end());
+  std::vector<uint8_t> areas_image = AreaFileImage();
+  areas_image.insert(areas_image.end(), options.areas_tail.begin(), options.areas_tail.end());
+  dos::ReplaceFile(tavel, tavel_image);
   try {
-    dos::ReplaceFile(areas, AreaFileImage());
+    dos::ReplaceFile(areas, areas_image);
   } catch (const dos::IoError&) {
     if (before) {
       try {

@@ -4,6 +4,7 @@
 
 #include "areas/areas.h"
 #include "config/state.h"
+#include "platform/dos_names.h"
 #include "screen/kit.h"
 
 namespace tavel {
@@ -13,7 +14,7 @@ namespace {
 // A new area from a zeroed record, so no bytes of an earlier area survive.
 AreaRec NewArea() {
   AreaRec rec{};
-  DefaultArea(rec, ProgramDir);
+  DefaultArea(rec, dos::NewAreaPath(ProgramDir));
   return rec;
 }
 

@@ -1,6 +1,7 @@
 #include "screen/shell.h"
 
 #include <string>
+#include <vector>
 
 #include "screen/console.h"
 #include "screen/kit.h"
@@ -21,16 +22,34 @@ void DosShell(std::string_view message) {
   }
 
   SetColours(kWhite, kBlack);
+  // COMSPEC names the interpreter; on a host without it, the user's shell,
+  // and the system's when that cannot be run.
+  std::vector<std::string> interpreters;
   const std::string comspec = host.GetEnv("COMSPEC").value_or("");
   if (!comspec.empty()) {
+    interpreters.push_back(comspec);
+  } else {
+    const std::string shell = host.GetEnv("SHELL").value_or("");
+    if (!shell.empty()) interpreters.push_back(shell);
+    if (shell != "/bin/sh") interpreters.push_back("/bin/sh");
+  }
+  WholeScreen();
+  ClrScr();
+  WriteLn(text);
+  // The terminal shows the message and the cursor below it when the
+  // interpreter takes over. The path is run as it stands: nothing in it is
+  // parsed, so no text of the environment can become a command.
+  Present();
+  bool ran = false;
+  for (const std::string& interpreter : interpreters)
+    if ((ran = host.RunProgram(interpreter))) break;
+  if (!ran) {
+    // The screen as it was, and the box over it.
     WholeScreen();
-    ClrScr();
-    WriteLn(text);
-    // The terminal shows the message and the cursor below it when the
-    // interpreter takes over. The path is run as it stands: nothing in it is
-    // parsed, so no text of the environment can become a command.
-    Present();
-    host.RunProgram(comspec);
+    CopyScreen(3, 0);
+    std::string message = Fit("ERROR: Can't run " + interpreters[0], 47);
+    message.erase(message.find_last_not_of(' ') + 1);
+    ErrorBox(3, 17, message, Alert::kBell, 0);
   }
   // The result of the run is not examined: the screen comes back either way.
   WholeScreen();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/param_dirs.h"
 #include "app_fixture.h"
 
 namespace tavel::test {
@@ -148,44 +149,49 @@ TEST_F(LoaderTest, FindsTheFilesAndSavesThemWhereTheyWereLoaded) {
 }
 
 // A directory name is cut to 127 characters, the backslash included.
-TEST_F(LoaderTest, LongDirectoryNamesAreCutTo127Characters) {
+// A name of up to 127 characters with its final backslash is used; a longer
+// one is refused, since a shorter name would search another directory.
+TEST_F(LoaderTest, DirectoryNamesLongerThan127CharactersAreRefused) {
   struct Case {
     const char* name;
     size_t dir_length;   // length of the directory's host path
     const char* suffix;  // what follows it in TAVEL
-    bool used;           // false: the current directory instead
+    bool used;           // false: refused
   };
   const Case cases[] = {
       {"126WithoutBackslash", 126, "", true},
       {"126WithBackslash", 126, "\\", true},
-      {"CutAfterTheBackslash", 126, "\\more\\and more", true},
-      // Appending the backslash would pass the limit and cutting would take it
-      // off again: such a name would put every file beside the directory.
+      {"LongerAfterTheBackslash", 126, "\\more\\and more", false},
       {"127WithoutBackslash", 127, "", false},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Fresh();
-    const size_t base = root.string().size() + 1;
-    ASSERT_LT(base, c.dir_length);
-    const fs::path dir = Dir(std::string(c.dir_length - base, 'd'));
-    ASSERT_EQ(dir.string().size(), c.dir_length);
-    WriteFile(dir / "TAVEL.PRM", TavelFile("Long"));
-    WriteFile(dir / "AREAS.PRM", AreasFile({"Long"}));
-    WriteFile(cwd / "TAVEL.PRM", TavelFile("Here"));
-    WriteFile(cwd / "AREAS.PRM", AreasFile({"Here"}));
-    host.SetEnv("TAVEL", dir.string() + c.suffix);
-    host.SetEnv("DROMO", dir.string() + c.suffix);
+  for (const char* variable : {"TAVEL", "DROMO"})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(variable) + " " + c.name);
+      Fresh();
+      const size_t base = root.string().size() + 1;
+      ASSERT_LT(base, c.dir_length);
+      const fs::path dir = Dir(std::string(c.dir_length - base, 'd'));
+      ASSERT_EQ(dir.string().size(), c.dir_length);
+      WriteFile(dir / "TAVEL.PRM", TavelFile("Long"));
+      WriteFile(dir / "AREAS.PRM", AreasFile({"Long"}));
+      WriteFile(cwd / "TAVEL.PRM", TavelFile("Here"));
+      WriteFile(cwd / "AREAS.PRM", AreasFile({"Here"}));
+      host.SetEnv("TAVEL",
+                  variable == std::string("TAVEL") ? dir.string() + c.suffix : dir.string());
+      host.SetEnv("DROMO", dir.string() + c.suffix);
 
-    bool cancelled = true;
-    LoadParamFiles(cancelled);
-    EXPECT_FALSE(cancelled);
-    EXPECT_EQ(ProgramDir, c.used ? dir.string() + "\\" : "");
-    EXPECT_LE(ProgramDir.size(), 127u);
-    EXPECT_EQ(MailDir, ProgramDir);
-    EXPECT_EQ(Params.Get(gp::SysOp), c.used ? "Long" : "Here");
-    EXPECT_EQ(LoadedTitles(), std::vector<std::string>{c.used ? "Long" : "Here"});
-  }
+      bool cancelled = true;
+      if (!c.used) {
+        EXPECT_THROW(LoadParamFiles(cancelled), DirRefused);
+        continue;
+      }
+      LoadParamFiles(cancelled);
+      EXPECT_FALSE(cancelled);
+      EXPECT_EQ(ProgramDir, dir.string() + "\\");
+      EXPECT_EQ(MailDir, ProgramDir);
+      EXPECT_EQ(Params.Get(gp::SysOp), "Long");
+      EXPECT_EQ(LoadedTitles(), std::vector<std::string>{"Long"});
+    }
 }
 
 // ---- The creation prompts -----------------------------------------------------

@@ -224,22 +224,21 @@ TEST_F(ShellE2e, TerminateAndHangupArePassedOnToTheInterpreter) {
   }
 }
 
-// Without an interpreter to run the call comes back at once to the menu as it
-// was, which goes on working.
-TEST_F(ShellE2e, NoRunnableInterpreterReturnsAtOnce) {
+// An interpreter that cannot be started is named in an error box; a key
+// brings the menu back as it was, and it goes on working.
+TEST_F(ShellE2e, InterpreterThatCannotStartShowsErrorBox) {
   const fs::path plain = dir / "plain.txt";
   std::ofstream(plain) << "not a program\n";
-  const std::map<std::string, std::string> envs[] = {{},
-                                                     {{"COMSPEC", ""}},
-                                                     {{"COMSPEC", (dir / "missing").string()}},
-                                                     {{"COMSPEC", plain.string()}}};
-  for (const auto& env : envs) {
-    SCOPED_TRACE(env.empty() ? "unset" : "COMSPEC=" + env.begin()->second);
-    TmuxSession tv(TAVEL_BINARY, dir.string(), env);
+  for (const fs::path& comspec : {dir / "missing", plain}) {
+    SCOPED_TRACE(comspec);
+    TmuxSession tv(TAVEL_BINARY, dir.string(), {{"COMSPEC", comspec.string()}});
     std::string before;
     OpenDosShellItem(tv, before);
     if (HasFatalFailure()) return;
     tv.Keys("Enter");
+    EXPECT_TRUE(tv.WaitFor("ERROR: Can't run " + comspec.string())) << tv.ScreenText();
+    EXPECT_TRUE(tv.WaitFor("Press any key to continue: ")) << tv.ScreenText();
+    tv.Keys("x");
     EXPECT_TRUE(WaitUntil([&] { return tv.ScreenWithEscapes() == before; }, 2000))
         << tv.ScreenText();
     EXPECT_EQ(CursorFlag(tv), "0");

@@ -1,6 +1,9 @@
 #include "screen/shell.h"
 
+#include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "support/screen_test.h"
 
@@ -114,7 +117,7 @@ TEST_F(ShellTest, AnyKeyClosesErrorBox) {
 TEST_F(ShellTest, InterpreterStartsBelowMessageAndScreenComesBack) {
   // The path is handed over untouched, blanks and shell syntax included.
   const std::string path = "/opt/my shells/sh -c 'rm x'; echo";
-  for (bool result : {true, false}) {
+  for (bool result : {true}) {
     SCOPED_TRACE(result);
     NextCase();
     host.SetEnv("COMSPEC", path);
@@ -155,18 +158,61 @@ TEST_F(ShellTest, InterpreterStartsBelowMessageAndScreenComesBack) {
   }
 }
 
-TEST_F(ShellTest, NoInterpreterNamedReturnsAtOnce) {
-  for (bool unset : {true, false}) {
-    SCOPED_TRACE(unset);
+// Without COMSPEC the user's shell runs, and the system's when that cannot
+// be started; only an interpreter that cannot be started at all shows a box.
+TEST_F(ShellTest, InterpreterFallsBackToShellThenBinSh) {
+  struct Case {
+    std::optional<std::string> comspec, shell;
+    std::set<std::string> runnable;
+    std::vector<std::string> tried;
+    const char* box;  // nullptr: no box
+  } cases[] = {
+      {"/bin/bash", "/bin/zsh", {"/bin/bash"}, {"/bin/bash"}, nullptr},
+      {std::nullopt, "/bin/zsh", {"/bin/zsh"}, {"/bin/zsh"}, nullptr},
+      {"", "/bin/zsh", {"/bin/zsh"}, {"/bin/zsh"}, nullptr},
+      {std::nullopt, "/bin/zsh", {"/bin/sh"}, {"/bin/zsh", "/bin/sh"}, nullptr},
+      {std::nullopt, std::nullopt, {"/bin/sh"}, {"/bin/sh"}, nullptr},
+      {std::nullopt, "", {"/bin/sh"}, {"/bin/sh"}, nullptr},
+      {std::nullopt, "/bin/sh", {}, {"/bin/sh"}, "ERROR: Can't run /bin/sh"},
+      {std::nullopt, "/no/zsh", {}, {"/no/zsh", "/bin/sh"}, "ERROR: Can't run /no/zsh"},
+      // COMSPEC is what the operator asked for: no other interpreter stands in.
+      {"/no/command.com",
+       "/bin/zsh",
+       {"/bin/zsh", "/bin/sh"},
+       {"/no/command.com"},
+       "ERROR: Can't run /no/command.com"},
+      {"/a/very/long/path/to/an/interpreter/that/is/not/there",
+       std::nullopt,
+       {},
+       {"/a/very/long/path/to/an/interpreter/that/is/not/there"},
+       "ERROR: Can't run /a/very/long/path/to/an/interp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.comspec.value_or("(unset)") + " " + c.shell.value_or("(unset)"));
     NextCase();
-    if (unset)
-      host.UnsetEnv("COMSPEC");
-    else
-      host.SetEnv("COMSPEC", "");
-    const int presents = host.presents;
+    c.comspec ? host.SetEnv("COMSPEC", *c.comspec) : host.UnsetEnv("COMSPEC");
+    c.shell ? host.SetEnv("SHELL", *c.shell) : host.UnsetEnv("SHELL");
+    host.on_run = [&](const std::string& path) { return c.runnable.count(path) > 0; };
+    std::string row11;
+    bool waited = false, box_cursor_shown = false;
+    host.on_wait = [&] {
+      if (waited) return;
+      waited = true;
+      row11 = RowText(11);
+      box_cursor_shown = !host.cursor.Hidden();
+      host.Keys("{F1}");
+    };
     ASSERT_TRUE(Run([] { DosShell(kMessage); }));
-    EXPECT_TRUE(host.programs_run.empty());
-    EXPECT_EQ(host.presents, presents);  // the terminal never showed anything else
+    EXPECT_EQ(waited, c.box != nullptr);
+    EXPECT_EQ(host.programs_run, c.tried);
+    if (c.box) {
+      EXPECT_EQ(row11.substr(16, 48).substr(0, std::string(c.box).size()), c.box) << row11;
+      EXPECT_TRUE(box_cursor_shown);
+      EXPECT_EQ(host.bells, 1);
+      EXPECT_EQ(host.KeysLeft(), 0u);  // the box took the key, extended keys whole
+    } else {
+      EXPECT_EQ(host.bells, 0);
+    }
     ExpectScreenAsBefore();
   }
 }

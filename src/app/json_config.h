@@ -1,0 +1,43 @@
+// The whole configuration as one JSON object, and back: every field of both
+// records under its own name, and the bytes the program does not interpret
+// under "raw", so that any pair of files comes back byte for byte.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/records.h"
+
+namespace tavel {
+
+// Both files as bytes: the records, and what stands after them (the bytes of
+// a TAVEL.PRM beyond its record, an incomplete last record of AREAS.PRM).
+struct ConfigImage {
+  GlobalParams params;
+  std::vector<AreaRec> areas;
+  std::vector<uint8_t> tavel_tail;
+  std::vector<uint8_t> areas_tail;
+};
+
+// The JSON text of the image (indented, ending in a line end).
+std::string DumpJson(const ConfigImage& image);
+
+// The first problem of a JSON text: where (".areas[3].Kind", jq's notation)
+// and what.
+struct JsonProblem {
+  std::string path;
+  std::string what;
+};
+
+// Reads the JSON text and applies it to `image`: a field left out keeps the
+// image's value, an area beyond the image's areas starts from `new_area`, and
+// without "areas" the areas stay as they are. The text is checked whole
+// first; on a problem `image` is left unchanged and the problem returned.
+std::optional<JsonProblem> LoadJson(std::string_view text, ConfigImage& image,
+                                    const std::function<AreaRec()>& new_area);
+
+}  // namespace tavel

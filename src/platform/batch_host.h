@@ -1,0 +1,39 @@
+// The host of the command-line actions: the process environment, and no
+// screen or keyboard (nothing of the full-screen program runs on it).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/host.h"
+
+namespace tavel {
+
+class BatchHost : public Host {
+ public:
+  void Present(const ScreenImage&, int, int, CursorType) override {}
+  bool KeyWaiting() override { return false; }
+  bool WaitKey(int) override { return false; }
+  uint8_t TakeKey() override { return 0; }
+  void Delay(int) override {}
+  uint64_t NowMs() override;
+  void Bell() override {}
+  void ToneOn(int) override {}
+  void ToneOff() override {}
+  bool HasColours() override { return false; }
+  std::optional<std::string> GetEnv(const std::string& name) override;
+  uint32_t FreeMemory() override { return 0; }
+  bool RunProgram(const std::string&) override { return false; }
+};
+
+// Whole host files for the command line: reading one (or standard input for
+// "-"), and replacing one atomically, its permission bits kept.
+struct HostFileError {
+  std::string path;
+  int error;  // errno
+};
+// Throws HostFileError.
+std::string ReadHostFile(const std::string& path);
+void ReplaceHostFile(const std::string& path, std::string_view data);
+
+}  // namespace tavel

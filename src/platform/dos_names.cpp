@@ -1,0 +1,113 @@
+#include "platform/dos_names.h"
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/dosfs.h"
+#include "platform/host.h"
+
+namespace tavel::dos {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The absolute form of a host path with ".", ".." and links resolved as far
+// as the path exists.
+std::optional<fs::path> Canonical(const std::string& host) {
+  std::error_code ec;
+  fs::path p = fs::weakly_canonical(fs::absolute(fs::path(host), ec), ec);
+  if (ec) return std::nullopt;
+  return p;
+}
+
+// The components of `path` below `root`, or nullopt when `root` does not hold
+// it (component by component, so /srv/bbs does not hold /srv/bbs2).
+std::optional<std::vector<std::string>> Below(const fs::path& root, const fs::path& path) {
+  auto r = root.begin();
+  auto p = path.begin();
+  for (; r != root.end(); ++r, ++p) {
+    if (r->empty()) continue;  // the empty name after a final separator
+    if (p == path.end() || *r != *p) return std::nullopt;
+  }
+  std::vector<std::string> rest;
+  for (; p != path.end(); ++p)
+    if (!p->empty()) rest.push_back(p->string());
+  return rest;
+}
+
+}  // namespace
+
+std::optional<std::string> Utf8ToCp437(std::string_view s) {
+  std::string out;
+  size_t i = 0;
+  while (i < s.size()) {
+    const auto b = static_cast<uint8_t>(s[i]);
+    const int extra = b < 0x80         ? 0
+                      : (b >> 5) == 6  ? 1
+                      : (b >> 4) == 14 ? 2
+                      : (b >> 3) == 30 ? 3
+                                       : -1;
+    if (extra < 0 || i + size_t(extra) >= s.size() + (extra == 0 ? 1 : 0)) return std::nullopt;
+    char32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
+    for (int k = 1; k <= extra; ++k) {
+      const auto cb = static_cast<uint8_t>(s[i + size_t(k)]);
+      if ((cb & 0xC0) != 0x80) return std::nullopt;
+      c = (c << 6) | (cb & 0x3F);
+    }
+    // Overlong forms and surrogates are not UTF-8.
+    static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+    if (c < kMin[extra] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return std::nullopt;
+    // Byte 0 shows as U+0000, which the screen's table leaves out.
+    const int byte = c == 0 ? 0 : UnicodeToCp437(c);
+    if (byte < 0) return std::nullopt;
+    out.push_back(static_cast<char>(byte));
+    i += size_t(extra) + 1;
+  }
+  return out;
+}
+
+std::optional<std::string> DriveName(std::string_view dir) {
+  if (dir.empty()) return std::nullopt;
+  if (dir.size() >= 2 && dir[1] == ':') return std::nullopt;
+  const auto host = HostPath(dir);
+  if (!host) return std::nullopt;
+  const auto path = Canonical(*host);
+  if (!path) return std::nullopt;
+
+  std::optional<std::string> best;
+  size_t best_depth = 0;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const auto value = CurrentHost().GetEnv(std::string("DOSDRIVE_") + letter);
+    if (!value || value->empty()) continue;
+    const auto root = Canonical(*value);
+    if (!root) continue;
+    const auto rest = Below(*root, *path);
+    if (!rest) continue;
+    const size_t depth = size_t(std::distance(root->begin(), root->end()));
+    if (best && depth <= best_depth) continue;
+    std::string name = std::string(1, letter) + ":\\";
+    bool ok = true;
+    for (const std::string& comp : *rest) {
+      const auto cp = Utf8ToCp437(comp);
+      if (!cp) {
+        ok = false;
+        break;
+      }
+      for (char c : *cp) name.push_back(c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c);
+      name.push_back('\\');
+    }
+    if (!ok) continue;
+    best = std::move(name);
+    best_depth = depth;
+  }
+  return best;
+}
+
+std::string NewAreaPath(std::string_view program_dir) {
+  if (auto name = DriveName(program_dir)) return *name;
+  return std::string(program_dir);
+}
+
+}  // namespace tavel::dos

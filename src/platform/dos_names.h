@@ -1,0 +1,27 @@
+// Directory names between the host and the parameter files: host paths given
+// on the command line or in the environment turned into the DOS-style names
+// the program keeps, and host directories named by the drive that covers them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tavel::dos {
+
+// UTF-8 text in code page 437; nullopt when the text is not UTF-8 or holds a
+// character that code page 437 lacks.
+std::optional<std::string> Utf8ToCp437(std::string_view text);
+
+// The DOS name of the directory `dir` (a name as the program keeps it) through
+// the longest DOSDRIVE_X whose directory holds it: "C:\TAVEL\", upper case,
+// with a final backslash. nullopt when `dir` is empty (the current directory),
+// already starts with a drive, or no drive covers it.
+std::optional<std::string> DriveName(std::string_view dir);
+
+// The path a new area gets: the DOS name of `program_dir` where a drive covers
+// it, so that the DOS programs reading AREAS.PRM can use it; else the name as
+// it stands.
+std::string NewAreaPath(std::string_view program_dir);
+
+}  // namespace tavel::dos
