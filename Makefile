@@ -12,6 +12,7 @@ DEMO       ?= $(BUILD)/demo
 PKGBUILD   ?= $(BUILD)/package
 # -Werror for the package build (make test and the fuzzers always use it).
 WERROR     ?= OFF
+CLANGXX    ?= clang++
 
 .PHONY: all run test install clean bench fuzz fuzz-build fuzz-run package
 
@@ -31,10 +32,10 @@ test:
 	cmake --build $(TESTBUILD) -j $(JOBS)
 	ctest --test-dir $(TESTBUILD) --output-on-failure -j $(JOBS)
 	@tests/support/skipped.sh $(TESTBUILD)
-	@if command -v clang++ >/dev/null 2>&1; then \
+	@if command -v $(CLANGXX) >/dev/null 2>&1; then \
 	  $(MAKE) --no-print-directory fuzz-run; \
 	else \
-	  echo "Fuzz runs skipped: no clang++ (apt-get install clang libclang-rt-14-dev)"; \
+	  echo "Fuzz runs skipped: no $(CLANGXX) (apt-get install clang libclang-rt-14-dev)"; \
 	fi
 
 fuzz-run: fuzz-build
@@ -45,7 +46,7 @@ fuzz-run: fuzz-build
 # each a short run; `make fuzz` runs each for FUZZ_SECONDS and keeps the
 # corpus it grows in $(FUZZBUILD)/fuzz/corpus.
 fuzz-build:
-	CXX=clang++ cmake -S . -B $(FUZZBUILD) -DCMAKE_BUILD_TYPE=Debug -DTAVEL_FUZZ=ON -DTAVEL_TESTS=OFF \
+	CXX=$(CLANGXX) cmake -S . -B $(FUZZBUILD) -DCMAKE_BUILD_TYPE=Debug -DTAVEL_FUZZ=ON -DTAVEL_TESTS=OFF \
 	  -DTAVEL_WERROR=ON >/dev/null
 	cmake --build $(FUZZBUILD) -j $(JOBS)
 
