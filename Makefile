@@ -1,6 +1,7 @@
 # tavelsetup: `make` builds, `make run` starts the program on a demo directory,
 # `make test` builds with the sanitizers and runs every test and a short run
-# of every fuzzer; `make fuzz` fuzzes for longer (FUZZ_SECONDS each).
+# of every fuzzer (when clang is there); `make fuzz` fuzzes for longer
+# (FUZZ_SECONDS each); `make package` builds the Debian package.
 BUILD      ?= build
 TESTBUILD  ?= build/test
 FUZZBUILD  ?= build/fuzz
@@ -8,8 +9,12 @@ FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX     ?= /usr/local
 DEMO       ?= $(BUILD)/demo
+PKGBUILD   ?= $(BUILD)/package
+# -Werror for the package build (make test and the fuzzers always use it).
+WERROR     ?= OFF
+CLANGXX    ?= clang++
 
-.PHONY: all run test install clean bench fuzz fuzz-build
+.PHONY: all run test install clean bench fuzz fuzz-build fuzz-run package
 
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVEL_TESTS=OFF >/dev/null
@@ -19,11 +24,21 @@ run: all
 	mkdir -p $(DEMO)
 	cd $(DEMO) && env -u TAVEL -u DROMO "$(CURDIR)/$(BUILD)/tavelsetup"
 
+# Every test case is its own ctest entry; the cases that skipped are listed
+# with their reasons after the summary. Without clang the fuzz runs are
+# skipped, with one line that says so.
 test:
-	cmake -S . -B $(TESTBUILD) -DCMAKE_BUILD_TYPE=Debug -DTAVEL_SANITIZE=ON >/dev/null
+	cmake -S . -B $(TESTBUILD) -DCMAKE_BUILD_TYPE=Debug -DTAVEL_SANITIZE=ON -DTAVEL_WERROR=ON >/dev/null
 	cmake --build $(TESTBUILD) -j $(JOBS)
 	ctest --test-dir $(TESTBUILD) --output-on-failure -j $(JOBS)
-	$(MAKE) --no-print-directory fuzz-build
+	@tests/support/skipped.sh $(TESTBUILD)
+	@if command -v $(CLANGXX) >/dev/null 2>&1; then \
+	  $(MAKE) --no-print-directory fuzz-run; \
+	else \
+	  echo "Fuzz runs skipped: no $(CLANGXX) (apt-get install clang libclang-rt-14-dev)"; \
+	fi
+
+fuzz-run: fuzz-build
 	ctest --test-dir $(FUZZBUILD)/fuzz --output-on-failure -j $(JOBS)
 	@cd $(FUZZBUILD)/fuzz && for f in *.runs; do echo "fuzz_$${f%.runs}: $$(cat $$f)"; done
 
@@ -31,7 +46,8 @@ test:
 # each a short run; `make fuzz` runs each for FUZZ_SECONDS and keeps the
 # corpus it grows in $(FUZZBUILD)/fuzz/corpus.
 fuzz-build:
-	CXX=clang++ cmake -S . -B $(FUZZBUILD) -DCMAKE_BUILD_TYPE=Debug -DTAVEL_FUZZ=ON -DTAVEL_TESTS=OFF >/dev/null
+	CXX=$(CLANGXX) cmake -S . -B $(FUZZBUILD) -DCMAKE_BUILD_TYPE=Debug -DTAVEL_FUZZ=ON -DTAVEL_TESTS=OFF \
+	  -DTAVEL_WERROR=ON >/dev/null
 	cmake --build $(FUZZBUILD) -j $(JOBS)
 
 fuzz: fuzz-build
@@ -58,6 +74,20 @@ harden:
 # a load and save of 200 areas (bench/bench.py explains each figure).
 bench: all
 	python3 bench/bench.py $(BUILD)/tavelsetup
+
+# The Debian package build/tavelsetup_VERSION_ARCH.deb: Debian's build flags
+# (hardening, relro and now), the C++ run-time shared, the binary stripped,
+# dependencies from dpkg-shlibdeps. Needs dpkg-dev and file.
+package: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
+package:
+	cmake -S . -B $(PKGBUILD) -DCMAKE_BUILD_TYPE=None -DTAVEL_TESTS=OFF -DTAVEL_STATIC_CXX=OFF \
+	  -DTAVEL_WERROR=$(WERROR) -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" >/dev/null
+	cmake --build $(PKGBUILD) -j $(JOBS)
+	rm -f $(PKGBUILD)/*.deb
+	cd $(PKGBUILD) && cpack -G DEB
+	cp $(PKGBUILD)/tavelsetup_*.deb $(BUILD)/
 
 install: all
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"

@@ -52,10 +52,12 @@ def tmux_screen(stream, work):
         f.write("set -g status off\n")
     if os.path.exists(done):
         os.remove(done)
-    sock = "tavel_vt_%d" % os.getpid()
+    # The socket lives in the scratch directory, so it goes with it (tmux
+    # leaves the file behind when its server is killed).
+    sock = os.path.join(work, "tmux.sock")
     env = dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8")
     inner = "stty raw -echo; cat '%s'; touch '%s'; sleep 60" % (data, done)
-    subprocess.run(["tmux", "-u", "-L", sock, "-f", conf, "new-session", "-d", "-x", "80", "-y", "25",
+    subprocess.run(["tmux", "-u", "-S", sock, "-f", conf, "new-session", "-d", "-x", "80", "-y", "25",
                     "-s", "v", "sh -c \"%s\"" % inner], env=env, check=True)
     try:
         for _ in range(100):
@@ -63,10 +65,10 @@ def tmux_screen(stream, work):
                 break
             time.sleep(0.05)
         time.sleep(0.2)  # let tmux take in what cat wrote
-        cap = subprocess.run(["tmux", "-L", sock, "capture-pane", "-p", "-e", "-t", "v"],
+        cap = subprocess.run(["tmux", "-S", sock, "capture-pane", "-p", "-e", "-t", "v"],
                              capture_output=True, check=True).stdout.split(b"\n")
     finally:
-        subprocess.run(["tmux", "-L", sock, "kill-server"], capture_output=True)
+        subprocess.run(["tmux", "-S", sock, "kill-server"], capture_output=True)
     s = Screen()
     for i, line in enumerate(cap[:25]):
         s.feed(b"\x1b[%d;1H" % (i + 1) + line)

@@ -37,11 +37,14 @@ void PutAt(int column, int row, Colours colours, std::string_view text) {
 
 std::string EntryText(int number) {
   const AreaRec& a = Areas[number];
-  std::string text = " " + RightAlign(number, 3);
-  if (a.Get(ar::Kind) == kKindPassthru)
+  std::string text = " ";
+  text += RightAlign(number, 3);
+  if (a.Get(ar::Kind) == kKindPassthru) {
     text += " Dromo Passthru area";
-  else
-    text += " " + a.Get(ar::Title);
+  } else {
+    text += ' ';
+    text += a.Get(ar::Title);
+  }
   return Fit(text, kListWidth);
 }
 

@@ -31,11 +31,13 @@ void DrawList(int current) {
   GotoXY(2, 2);
   Write("Zone  Domain");
   for (int i = 1; i <= kEntries; ++i) {
-    const std::string name = Params.Get(gp::DomainName(i));
-    WriteBarLine(
-        2, i + 2,
-        " " + RightAlign(Params.Get(gp::DomainZone(i)), 3) + "  " + name.substr(0, kShownName),
-        i == current);
+    // Built by appending: a literal prefixed to a temporary string makes
+    // GCC 12 warn (-Wrestrict) about the insert at its front.
+    std::string line = " ";
+    line += RightAlign(Params.Get(gp::DomainZone(i)), 3);
+    line += "  ";
+    line += Params.Get(gp::DomainName(i)).substr(0, kShownName);
+    WriteBarLine(2, i + 2, line, i == current);
   }
   WholeScreen();
 }

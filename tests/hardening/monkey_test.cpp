@@ -398,8 +398,10 @@ class Monkey {
     if (k.wait_ms > 0) host_.Keys("{Wait " + std::to_string(k.wait_ms) + "}");
     for (uint8_t b : k.bytes) host_.Bytes({b});
     std::string text = k.wait_ms ? "(wait)" : "";
-    for (uint8_t b : k.bytes)
-      text += (text.empty() || text == "(wait)" ? "" : ":") + std::to_string(b);
+    for (uint8_t b : k.bytes) {
+      if (!text.empty() && text != "(wait)") text += ':';
+      text += std::to_string(b);
+    }
     g_recent.push_back(text + (k.burst ? "*" : ""));
     if (g_recent.size() > 40) g_recent.erase(g_recent.begin());
     last_ = k;
@@ -697,7 +699,10 @@ Figures FinishMonkey(const Running& r) {
 
 std::string MenuSpread(const Figures& f) {
   std::string s;
-  for (long n : f.in_menu) s += (s.empty() ? "" : "/") + std::to_string(n);
+  for (long n : f.in_menu) {
+    if (!s.empty()) s += '/';
+    s += std::to_string(n);
+  }
   return s;
 }
 

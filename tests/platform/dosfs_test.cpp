@@ -272,6 +272,10 @@ TEST_F(DosFsTest, ReadErrorsOfPermissionAndOpenFiles) {
   EXPECT_EQ(ErrorAsUser([] { ReadRecords("C:\\open.dat", 10); }), 0);
   // Every descriptor in use.
   const auto exhaust = [] {
+    // UBSan checks an object's dynamic type the first time through a pipe,
+    // so it must have seen an IoError thrown and caught while descriptors
+    // are still free.
+    ErrorOf([] { throw IoError(kTooManyOpenFiles, ""); });
     const rlimit low{32, 32};
     ::setrlimit(RLIMIT_NOFILE, &low);
     while (::open("/dev/null", O_RDONLY) >= 0) {

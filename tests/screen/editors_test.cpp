@@ -222,7 +222,7 @@ TEST_F(EditorTest, FieldScreenWhileEditing) {
     int cursor_col;
   };
   const Case cases[] = {
-      {"replace leaves one character and fill", "5", "5" + Fill(22), 13},
+      {"replace leaves one character and fill", "5", '5' + Fill(22), 13},
       {"Ctrl-X fills the whole field", "{CtrlX}", Fill(23), 12},
       {"Backspace frees the last column", "{Bs}{Bs}", "2:332/10" + Fill(15), 20},
       {"Del closes the gap", "{Home}{Del}{Del}", "332/10.0" + Fill(15), 12},
@@ -357,7 +357,7 @@ TEST_F(EditorTest, LongPromptKeepsTheCorner) {
     bool esc = false;
     LineEditor(std::string(100, 'p'), v, esc);
   }));
-  EXPECT_EQ(TextAt(4, 12, 75), " " + std::string(73, 'p') + " ");
+  EXPECT_EQ(TextAt(4, 12, 75), ' ' + std::string(73, 'p') + ' ');
   EXPECT_EQ(CharAt(79, 12), 191);
 }
 

@@ -120,7 +120,7 @@ TEST_F(DomainsTest, NameFieldFollowsAndUpGoesBackToTheZone) {
     EXPECT_FALSE(Open("{Enter}{Wait 1}" + std::string(c.keys)));
     EXPECT_EQ(Params.Get(gp::DomainZone(1)), c.zone);
     EXPECT_EQ(Params.Get(gp::DomainName(1)), c.name);
-    EXPECT_EQ(TextAt(43, 4, 37), Fit(" " + RightAlign(c.zone, 3) + "  " + c.name, 37));
+    EXPECT_EQ(TextAt(43, 4, 37), Fit(' ' + RightAlign(c.zone, 3) + "  " + c.name, 37));
     EXPECT_EQ(Highlighted(), 1);  // the edit ends on the same entry
   }
 }

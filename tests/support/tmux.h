@@ -47,14 +47,18 @@ class TmuxSession {
   // `env` may override any of them). Each session has its own tmux server
   // socket and configuration, so tests never disturb each other or the
   // user's tmux. The status line is off from the start: the pane is the
-  // whole cols x rows window.
+  // whole cols x rows window. The server, its socket and the session's
+  // files are gone when the session object is (tmux itself leaves the
+  // socket file behind when its server is killed).
   TmuxSession(const std::string& command, const std::string& cwd,
               const std::map<std::string, std::string>& env = {}, int cols = 80, int rows = 25) {
     static int counter = 0;
     name_ = "tv" + std::to_string(getpid()) + "_" + std::to_string(++counter);
     status_file_ = "/tmp/" + name_ + ".status";
     conf_file_ = "/tmp/" + name_ + ".conf";
+    socket_file_ = "/tmp/" + name_ + ".sock";
     std::remove(status_file_.c_str());
+    std::remove(socket_file_.c_str());
     {
       std::ofstream conf(conf_file_);
       conf << "set -g status off\nset -g default-terminal " << InnerTerm() << "\n";
@@ -77,9 +81,12 @@ class TmuxSession {
   }
   ~TmuxSession() {
     Tmux("kill-server");
+    std::remove(socket_file_.c_str());
     std::remove(status_file_.c_str());
     std::remove(conf_file_.c_str());
   }
+  TmuxSession(const TmuxSession&) = delete;
+  TmuxSession& operator=(const TmuxSession&) = delete;
 
   // tmux key names ("Enter", "Escape", "Down", "M-f", ...) or literal text.
   void Keys(const std::string& tmux_keys) { Tmux("send-keys -t " + name_ + " " + tmux_keys); }
@@ -145,7 +152,7 @@ class TmuxSession {
   std::string PanePid() { return Trim(Tmux("display-message -p -t " + name_ + " '#{pane_pid}'")); }
 
   std::string Tmux(const std::string& args) {
-    return Capture("tmux -L " + name_ + " -f " + conf_file_ + " " + args + " 2>/dev/null");
+    return Capture("tmux -S " + socket_file_ + " -f " + conf_file_ + " " + args + " 2>/dev/null");
   }
 
  private:
@@ -156,6 +163,7 @@ class TmuxSession {
   std::string name_;
   std::string status_file_;
   std::string conf_file_;
+  std::string socket_file_;
 };
 
 }  // namespace tavel::test
