@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <ncursesw/curses.h>
+#include <ncursesw/term.h>  // setupterm; its capability macros are not used
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -190,7 +191,7 @@ constexpr char kKittyPop[] = "\033[<u";
 // The lines of the too-small notice, each wrapped at blanks (or cut where a
 // word is longer than the row) to `cols` columns.
 std::vector<std::string> NoticeRows(int cols, int rows, bool unsaved) {
-  const std::string lines[] = {
+  const std::string texts[] = {
       "Terminal too small",
       "Needs " + std::to_string(kScreenCols) + " x " + std::to_string(kScreenRows - 1) + ", has " +
           std::to_string(cols) + " x " + std::to_string(rows),
@@ -200,7 +201,7 @@ std::vector<std::string> NoticeRows(int cols, int rows, bool unsaved) {
   };
   std::vector<std::string> out;
   const size_t width = static_cast<size_t>(std::max(1, cols));
-  for (std::string line : lines) {
+  for (std::string line : texts) {
     while (line.size() > width) {
       size_t cut = line.rfind(' ', width);
       if (cut == std::string::npos || cut == 0) cut = width;
@@ -356,6 +357,14 @@ void TerminalHost::Impl::RemoveHandlers() {
 }
 
 namespace {
+
+// Whether the terminfo database has an entry for `name`.
+bool KnownTerminal(const char* name) {
+  int err = 0;
+  if (setupterm(name, STDOUT_FILENO, &err) != OK) return false;
+  del_curterm(set_curterm(nullptr));
+  return true;
+}
 
 std::string Param(const std::string& cap, int a) {
   if (cap.empty()) return {};
@@ -710,9 +719,9 @@ void TerminalHost::Impl::ShowNotice() {
   HandOver();
   werase(stdscr);
   clearok(curscr, TRUE);
-  const std::vector<std::string> lines = NoticeRows(cols, rows, Unsaved());
-  for (int i = 0; i < static_cast<int>(lines.size()) && i < rows; ++i)
-    mvwaddnstr(stdscr, i, 0, lines[i].c_str(), std::max(0, cols));
+  const std::vector<std::string> notice = NoticeRows(cols, rows, Unsaved());
+  for (int i = 0; i < static_cast<int>(notice.size()) && i < rows; ++i)
+    mvwaddnstr(stdscr, i, 0, notice[i].c_str(), std::max(0, cols));
   SetVisibility(0);
   wnoutrefresh(stdscr);
   doupdate();
@@ -883,16 +892,17 @@ TerminalHost::TerminalHost() : impl_(std::make_unique<Impl>()) {
 
   // Our handlers go in first, so that ncurses keeps its own out of the way.
   m.InstallHandlers();
-  m.screen = newterm(nullptr, stdout, stdin);
   // A terminal the terminfo database lacks (common over ssh for the newer
-  // emulators) is nearly always a compatible of xterm.
+  // emulators) is nearly always a compatible of xterm. Looked up first with
+  // setupterm: a failed newterm does not give back all it took.
+  const char* name = term;
   for (const char* stand_in : {"xterm-256color", "xterm"}) {
-    if (m.screen != nullptr) break;
-    m.screen = newterm(stand_in, stdout, stdin);
-    if (m.screen != nullptr)
-      m.note =
-          std::string("tavelsetup: terminal type \"") + term + "\" unknown here; used " + stand_in;
+    if (KnownTerminal(name)) break;
+    name = stand_in;
   }
+  if (name != term)
+    m.note = std::string("tavelsetup: terminal type \"") + term + "\" unknown here; used " + name;
+  m.screen = newterm(name, stdout, stdin);
   if (m.screen == nullptr) {
     m.RemoveHandlers();
     close(g_wake[0]);
