@@ -39,6 +39,14 @@ Method, figure by figure:
   ESCDELAY wait (25 ms: an ESC alone is only known to be the Esc key when
   nothing follows it in that time), the redraw and the pty round trip.
   20 tries; median and worst.
+  The emulator plays xterm here: it answers the program's start-up query
+  for the primary device attributes (CSI c), not its kitty keyboard query
+  (CSI ? u), so the program decodes keys as on any terminal.
+- Esc with the kitty keyboard protocol: the same measure with an emulator
+  that also answers the keyboard query (CSI ? 0 u), as kitty, foot, WezTerm
+  or Ghostty do; the program then pushes the "disambiguate escape codes"
+  mode, and the bench sends the keys in that protocol's forms (Alt-M as
+  CSI 109;3 u, Esc as CSI 27 u). Esc comes whole, so no ESCDELAY is waited.
 - Key latency: the same for Down in the File menu (no ESCDELAY involved).
 - Start-up: the time from fork() of the bench (fork and exec of the program
   included) to the arrival of the byte that completes the first full screen
@@ -98,6 +106,10 @@ QUIET_MS = 80
 DOWN, UP, RIGHT, LEFT = b"\x1b[B", b"\x1b[A", b"\x1b[C", b"\x1b[D"
 ESC, ENTER = b"\x1b", b"\r"
 ALT_M = b"\x1bm"
+KITTY_ESC, KITTY_ALT_M = b"\x1b[27u", b"\x1b[109;3u"
+KEYBOARD_QUERY = b"\x1b[?u"
+DA_ANSWER = b"\x1b[?62;22c"  # a VT220-class terminal
+KITTY_ANSWER = b"\x1b[?0u"  # the keyboard flags now set: none
 AREA_COUNT = 200
 AREA_SIZE = 361
 PARAMS_SIZE = 7901
@@ -124,8 +136,11 @@ class BenchError(Exception):
 class Program:
     """The program on a fresh 80 x 25 pty; its output goes through the emulator."""
 
-    def __init__(self, binary, cwd, argv=None):
+    def __init__(self, binary, cwd, argv=None, kitty=False):
         self.screen = Screen(COLS, ROWS)
+        self.kitty = kitty  # the emulator answers the kitty keyboard query
+        self.asked = False
+        self.seen = b""
         self.master, slave = pty.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLS, 0, 0))
         env = {
@@ -165,7 +180,15 @@ class Program:
             data = os.read(self.master, 65536)
         except OSError:  # EIO: the slave side is closed
             return None, now_ns()
-        return data, now_ns()
+        t = now_ns()
+        if not self.asked:
+            # The start-up queries: the device attributes, which every
+            # terminal answers, after the kitty keyboard query.
+            self.seen = (self.seen + data)[-64:]
+            if KEYBOARD_QUERY in self.seen:
+                self.asked = True
+                os.write(self.master, (KITTY_ANSWER if self.kitty else b"") + DA_ANSWER)
+        return data, t
 
     def collect(self, first_timeout_ms=1000, quiet_ms=QUIET_MS):
         """Output until quiet_ms without a byte: (bytes, first time, last time)."""
@@ -387,8 +410,8 @@ def make_dir(binary, areas):
     return d
 
 
-def start(binary, d):
-    p = Program(binary, d)
+def start(binary, d, kitty=False):
+    p = Program(binary, d, kitty=kitty)
     _, t = p.until(title_window, "the title window")
     return p, t - p.t_start
 
@@ -525,6 +548,28 @@ def measure_session(binary, d):
     return out
 
 
+def measure_kitty_esc(binary, d):
+    """Lone Esc in the move mode on a terminal that speaks the kitty protocol."""
+    p, _ = start(binary, d, kitty=True)
+    try:
+        os.write(p.master, b" ")
+        p.until(file_menu, "the File menu")
+        if not p.asked:
+            raise BenchError("the program did not ask for the kitty keyboard flags")
+        p.key(RIGHT)
+        p.key(RIGHT)
+        p.key(RIGHT, areas_manager)
+        esc = []
+        for _ in range(20):
+            p.key(KITTY_ALT_M, lambda s: "Move bar to desired" in row(s, 10))
+            esc.append(p.key(KITTY_ESC, lambda s: "Ins   : Insert area" in row(s, 10))["first_ns"])
+        p.key(KITTY_ESC)
+        p.wait_exit()
+    finally:
+        p.kill()
+    return esc
+
+
 def measure_startup(binary, d, runs=10):
     firsts, loads, floor = [], [], []
     for _ in range(runs):
@@ -632,6 +677,7 @@ def main():
     d = make_dir(binary, AREA_COUNT)
     try:
         session = measure_session(binary, d)
+        kitty_esc = measure_kitty_esc(binary, d)
         startup = measure_startup(binary, d)
         with open(os.path.join(d, "AREAS.PRM"), "rb") as f:
             areas = f.read()
@@ -666,9 +712,12 @@ def main():
     show_series("Menu bar walk Right (5 menus)", session["bar_walk"])
     show_series("Menu bar walk Left (5 menus)", session["bar_walk_left"])
     esc = [ms(x) for x in session["esc"]]
+    kesc = [ms(x) for x in kitty_esc]
     lat = [ms(x) for x in session["key_latency"]]
     print("Lone Esc to first output byte       median %.1f ms, min %.1f, max %.1f (%d tries)" %
           (median(esc), min(esc), max(esc), len(esc)))
+    print("  kitty keyboard protocol (CSI 27u) median %.2f ms, min %.2f, max %.2f (%d tries)" %
+          (median(kesc), min(kesc), max(kesc), len(kesc)))
     print("Down to first output byte           median %.2f ms, max %.2f" % (median(lat), max(lat)))
     first = [ms(x) for x in startup["first"]]
     load = [ms(x) for x in startup["load"]]
@@ -715,6 +764,8 @@ def main():
           (bw["per_cell"], bw["per_key"]))
     print("- Lone Esc answered in %.1f ms (median of %d, worst %.1f; ESCDELAY 25 ms included); goal 30 ms%s" %
           (median(esc), len(esc), max(esc), "" if median(esc) <= 30 else " (missed)"))
+    print("- Lone Esc on a terminal with the kitty keyboard protocol: %.2f ms (median of %d, worst %.2f; "
+          "no ESCDELAY)" % (median(kesc), len(kesc), max(kesc)))
     print("- Start-up to the first full screen: %.1f ms (median of %d, fork and exec included; /bin/echo "
           "takes %.1f ms the same way); goal 20 ms%s" %
           (median(first), len(first), median(floor), "" if median(first) <= 20 else " (missed)"))

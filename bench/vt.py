@@ -225,7 +225,7 @@ class Screen:
             self.grid.insert(top, [self.blank() for _ in range(self.cols)])
 
     def csi(self, params, final):
-        private = params[:1] in ("?", ">", "!", "=")
+        private = params[:1] in ("?", ">", "<", "!", "=")
         body = params[1:] if private else params
         intermediate = ""
         while body and not (body[-1].isdigit() or body[-1] == ";"):

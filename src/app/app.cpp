@@ -219,10 +219,13 @@ int RunOnTerminal() {
     return 1;
   }
   SetHost(terminal.get());
+  terminal->SetUnsavedChanges([] { return ConfigChanged; });
   int status = 0;
   std::string fatal;
   try {
     status = RunProgram();
+  } catch (const QuitWithoutSaving&) {
+    status = 0;  // Ctrl-Q on the too-small notice: nothing is written
   } catch (const dos::IoError& e) {
     fatal = FatalMessage(e);
     status = e.code;
@@ -239,6 +242,7 @@ int RunOnTerminal() {
   // The terminal is given back before the message, which would be lost on
   // the program's screen.
   terminal->Restore();
+  if (!terminal->Note().empty()) std::fprintf(stderr, "%s\n", terminal->Note().c_str());
   if (!fatal.empty()) std::fprintf(stderr, "%s\n", fatal.c_str());
   SetHost(nullptr);
   terminal.reset();

@@ -1,5 +1,7 @@
 #include "platform/keydecode.h"
 
+#include <algorithm>
+
 #include "platform/cp437.h"
 
 namespace tavel {
@@ -104,7 +106,98 @@ uint8_t TildeKey(int n) {
   }
 }
 
+// Sub-parameter `sub` of parameter `index` in "a:b;c:d"; -1 when absent.
+int Param(std::string_view params, int index, int sub) {
+  size_t at = 0;
+  for (int i = 0; i < index; ++i) {
+    at = params.find(';', at);
+    if (at == std::string_view::npos) return -1;
+    ++at;
+  }
+  std::string_view field = params.substr(at, params.find(';', at) - at);
+  for (int i = 0; i < sub; ++i) {
+    const size_t colon = field.find(':');
+    if (colon == std::string_view::npos) return -1;
+    field.remove_prefix(colon + 1);
+  }
+  int v = -1;
+  for (char c : field) {
+    if (c < '0' || c > '9') break;
+    v = (v < 0 ? 0 : v) * 10 + (c - '0');
+    if (v > 10000000) return -1;
+  }
+  return v;
+}
+
+// The kitty protocol's numbers of the keypad keys, from KP_0.
+constexpr int kKeypadFirst = 57399;
+constexpr int kKeypadLast = 57426;
+
 }  // namespace
+
+void KittyKey(int code, int modifiers, std::vector<uint8_t>& out) {
+  const int m = modifiers > 1 ? modifiers - 1 : 0;
+  const bool shift = m & 1, alt = m & 2, ctrl = m & 4;
+  if (code >= kKeypadFirst && code <= kKeypadLast) {
+    // The keypad as the main keys it stands for.
+    static constexpr char kText[] = "0123456789./*-+\r=,";
+    static constexpr uint8_t kScan[] = {scan::kLeft, scan::kRight, scan::kUp,   scan::kDown,
+                                        scan::kPgUp, scan::kPgDn,  scan::kHome, scan::kEnd,
+                                        scan::kIns,  scan::kDel};
+    const int i = code - kKeypadFirst;
+    if (i < 18)
+      out.push_back(static_cast<uint8_t>(kText[i]));  // KP_0 to KP_SEPARATOR
+    else
+      Extended(out, kScan[i - 18]);  // KP_LEFT to KP_DELETE
+    return;
+  }
+  switch (code) {
+    case 27:
+      out.push_back(kEsc);
+      return;
+    case 13:
+      out.push_back(13);
+      return;
+    case 9:
+      if (shift)
+        Extended(out, scan::kShiftTab);
+      else
+        out.push_back(9);
+      return;
+    case 8:
+    case 127:
+      out.push_back(8);
+      return;
+    default:
+      break;
+  }
+  if (code < 32 || code == 127 || (code >= 0xE000 && code <= 0xF8FF) || code > 0x10FFFF)
+    return;  // the protocol's other keys (F13 and on, media, modifiers alone)
+  const bool ascii = code < 128;
+  const uint8_t c = static_cast<uint8_t>(code);
+  if (alt) {
+    if (ascii && IsLetter(c))
+      Extended(out, AltLetterScan(static_cast<char>(c)));
+    else if (c >= '1' && c <= '9' && ascii)
+      Extended(out, static_cast<uint8_t>(120 + (c - '1')));  // Alt-1 to Alt-9
+    else if (c == '0')
+      Extended(out, 129);
+    return;
+  }
+  if (ctrl) {
+    if (ascii && IsLetter(c))
+      out.push_back(static_cast<uint8_t>((c | 0x20) - 'a' + 1));
+    else if (c == ' ' || c == '@' || c == '2')
+      Extended(out, 3);  // Ctrl-@, as Plain() gives it
+    else if (c >= '[' && c <= '_')
+      out.push_back(static_cast<uint8_t>(c & 0x1F));
+    return;
+  }
+  if (shift && c >= 'a' && c <= 'z')
+    out.push_back(static_cast<uint8_t>(c - 32));
+  else
+    Typed(out, static_cast<char32_t>(code));
+}
 
 uint8_t AltLetterScan(char letter) {
   uint8_t c = static_cast<uint8_t>(letter);
@@ -131,7 +224,7 @@ void KeyDecoder::Flush(std::vector<uint8_t>& out) {
   held_.clear();
 }
 
-size_t KeyDecoder::DecodeOne(std::string_view s, bool flush, std::vector<uint8_t>& out) const {
+size_t KeyDecoder::DecodeOne(std::string_view s, bool flush, std::vector<uint8_t>& out) {
   const uint8_t b = static_cast<uint8_t>(s[0]);
   if (b == kEsc) return DecodeEscape(s, flush, out);
   if (b < 0x80) {
@@ -173,7 +266,7 @@ size_t KeyDecoder::DecodeUtf8(std::string_view s, bool flush, std::vector<uint8_
   return len;
 }
 
-size_t KeyDecoder::DecodeEscape(std::string_view s, bool flush, std::vector<uint8_t>& out) const {
+size_t KeyDecoder::DecodeEscape(std::string_view s, bool flush, std::vector<uint8_t>& out) {
   if (s.size() < 2) {
     if (!flush) return 0;
     out.push_back(kEsc);
@@ -207,24 +300,25 @@ size_t KeyDecoder::DecodeEscape(std::string_view s, bool flush, std::vector<uint
     if (f >= 'A' && f <= 'E') Extended(out, static_cast<uint8_t>(scan::kF1 + (f - 'A')));
     return 4;
   }
-  // Parameters (digits and ';'), intermediates, then the final byte.
+  // Parameters (digits, ';' and ':'), intermediates, then the final byte.
   size_t j = 2;
-  int first = 0;
-  bool in_first = true;
-  while (j < s.size()) {
-    const uint8_t c = static_cast<uint8_t>(s[j]);
-    if (c < 0x30 || c > 0x3F) break;
-    if (c >= '0' && c <= '9' && in_first) {
-      if (first < 1000) first = first * 10 + (c - '0');
-    } else {
-      in_first = false;
-    }
+  while (j < s.size() && static_cast<uint8_t>(s[j]) >= 0x30 && static_cast<uint8_t>(s[j]) <= 0x3F)
     ++j;
-  }
   while (j < s.size() && s[j] != '$' && s[j] >= 0x20 && s[j] <= 0x2F) ++j;
   if (j >= s.size()) return flush ? s.size() : 0;
   const uint8_t f = static_cast<uint8_t>(s[j]);
   if ((f < 0x40 || f > 0x7E) && f != '$') return j;  // no final byte: drop the sequence
+  const std::string_view params = s.substr(2, j - 2);
+  if (intro == '[' && !params.empty() && params[0] >= '<' && params[0] <= '?') {
+    // A private marker: the terminal answering a query, never a key.
+    if (params[0] == '?' && f == 'u')
+      replies_.kitty_flags = std::max(0, Param(params.substr(1), 0, 0));
+    else if (params[0] == '?' && f == 'c')
+      replies_.device_attributes = true;
+    return j + 1;
+  }
+  const int first = std::max(0, Param(params, 0, 0));
+  if (Param(params, 1, 1) == 3) return j + 1;  // a key released
   if (intro == 'O') {
     if (uint8_t code = CursorFinal(f)) {
       Extended(out, code);
@@ -235,6 +329,10 @@ size_t KeyDecoder::DecodeEscape(std::string_view s, bool flush, std::vector<uint
     } else if (f >= 'j' && f <= 'y') {
       out.push_back(static_cast<uint8_t>("*+,-./0123456789"[f - 'j']));
     }
+    return j + 1;
+  }
+  if (f == 'u') {
+    KittyKey(first, Param(params, 1, 0), out);
     return j + 1;
   }
   uint8_t code = 0;

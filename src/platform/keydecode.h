@@ -1,8 +1,10 @@
 // Turns the bytes a terminal sends for keys into the PC key convention: an
 // ordinary key is its code page 437 byte, an extended key is 0 followed by
 // its scan code. Knows the xterm, vt100/vt220, rxvt and Linux console
-// sequences in both cursor-key modes, Esc + letter as Alt-letter, and UTF-8
-// (or Latin-1) typed characters. No terminal needed, so it is table-tested.
+// sequences in both cursor-key modes, Esc + letter as Alt-letter, the keys of
+// the kitty keyboard protocol (CSI code;modifiers u), and UTF-8 (or Latin-1)
+// typed characters. The terminal's answers to the start-up queries are taken
+// out of the stream. No terminal needed, so it is table-tested.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +32,21 @@ constexpr uint8_t kF11 = 133;
 constexpr uint8_t kF12 = 134;
 }  // namespace scan
 
+// A key of the kitty keyboard protocol: the key's code (a Unicode code point,
+// or one of the protocol's numbers for keys without a character) and its
+// modifiers field (1 + shift 1, alt 2, ctrl 4, ...; 0 or 1 for none), in the
+// PC key convention appended to `out`. Keys the program has no use for give
+// nothing.
+void KittyKey(int code, int modifiers, std::vector<uint8_t>& out);
+
 // Scan code of Alt and the letter `letter` (either case); 0 for a non-letter.
 uint8_t AltLetterScan(char letter);
+
+// What the terminal answered to the start-up queries.
+struct TerminalReplies {
+  int kitty_flags = -1;            // CSI ? flags u: speaks the kitty protocol
+  bool device_attributes = false;  // CSI ? ... c: the primary device attributes
+};
 
 class KeyDecoder {
  public:
@@ -47,16 +62,19 @@ class KeyDecoder {
   // No more bytes came within the Esc delay: the held-back tail is taken as
   // it stands (a lone Esc is the Esc key; a cut-off sequence is dropped).
   void Flush(std::vector<uint8_t>& out);
+  // The answers seen so far.
+  const TerminalReplies& Replies() const { return replies_; }
 
  private:
   // Decodes one key at the start of `s`; returns the bytes used, 0 when `s`
   // is an incomplete key and `flush` is false (never 0 when it is true).
-  size_t DecodeOne(std::string_view s, bool flush, std::vector<uint8_t>& out) const;
-  size_t DecodeEscape(std::string_view s, bool flush, std::vector<uint8_t>& out) const;
+  size_t DecodeOne(std::string_view s, bool flush, std::vector<uint8_t>& out);
+  size_t DecodeEscape(std::string_view s, bool flush, std::vector<uint8_t>& out);
   size_t DecodeUtf8(std::string_view s, bool flush, std::vector<uint8_t>& out) const;
 
   bool utf8_;
   std::string held_;
+  TerminalReplies replies_;
 };
 
 // Milliseconds a lone Esc waits for the rest of a sequence: ESCDELAY when it

@@ -7,6 +7,13 @@
 // Waits block in poll() on stdin and a self-pipe that the SIGWINCH/SIGCONT
 // handlers write to. Fatal signals restore the terminal with a reset string
 // prepared in advance (signals.cpp).
+// At start the terminal is asked whether it speaks the kitty keyboard
+// protocol; if so its "disambiguate escape codes" mode is pushed on the
+// alternate screen, so that Esc comes as a whole sequence and needs no wait,
+// and popped again before every way out.
+// A terminal of 24 rows shows screen rows 1-23 and 25: row 24 holds only the
+// desktop's rule and the bottom edge of the domains frame. When the cursor
+// stands on row 24, that row is shown in place of row 25 instead.
 #define NCURSES_WIDECHAR 1
 #include "platform/terminal_host.h"
 
@@ -14,6 +21,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <ncursesw/curses.h>
+#include <ncursesw/term.h>  // setupterm; its capability macros are not used
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -125,6 +133,36 @@ char AcsLetter(uint8_t b) {
   }
 }
 
+constexpr char kKittyQuery[] = "\033[?u\033[c";  // keyboard flags, device attributes
+constexpr char kKittyPush[] = "\033[>1u";        // disambiguate escape codes
+constexpr char kKittyPop[] = "\033[<u";
+
+// The lines of the too-small notice, each wrapped at blanks (or cut where a
+// word is longer than the row) to `cols` columns.
+std::vector<std::string> NoticeRows(int cols, int rows, bool unsaved) {
+  const std::string texts[] = {
+      "Terminal too small",
+      "Needs " + std::to_string(kScreenCols) + " x " + std::to_string(kScreenRows - 1) + ", has " +
+          std::to_string(cols) + " x " + std::to_string(rows),
+      "Please enlarge it",
+      unsaved ? "Unsaved changes: Ctrl-Q twice quits without saving"
+              : "Press Ctrl-Q to quit without saving",
+  };
+  std::vector<std::string> out;
+  const size_t width = static_cast<size_t>(std::max(1, cols));
+  for (std::string line : texts) {
+    while (line.size() > width) {
+      size_t cut = line.rfind(' ', width);
+      if (cut == std::string::npos || cut == 0) cut = width;
+      out.push_back(line.substr(0, cut));
+      line.erase(0, cut);
+      while (!line.empty() && line[0] == ' ') line.erase(0, 1);
+    }
+    out.push_back(line);
+  }
+  return out;
+}
+
 }  // namespace
 
 struct TerminalHost::Impl {
@@ -151,6 +189,18 @@ struct TerminalHost::Impl {
 
   int rows = 0, cols = 0;
   bool too_small = false;
+  // The screen row (0-based) a 24-row terminal leaves out; -1 for none.
+  int hidden_row = -1;
+  std::function<bool()> unsaved;
+  int quit_presses = 0;  // Ctrl-Q on the notice
+  bool quit = false;
+  std::string note;  // for stderr after the end
+
+  // The kitty keyboard protocol: the terminal answered the query; its mode
+  // is pushed now.
+  bool kitty = false;
+  bool kitty_pushed = false;
+  std::string reset_base;  // the signal handlers' reset without the pop
 
   // What the terminal's own state is after our last write: cursor position
   // (0-based, -1 unknown), the look last set (-1 unknown), the line-drawing
@@ -185,6 +235,13 @@ struct TerminalHost::Impl {
   void ShowNotice();
   void FollowSize();
   void Resume();
+  void AskKeyboard();
+  void PushKitty();
+  void PopKitty();
+  void SetReset();
+  bool Unsaved() const { return unsaved && unsaved(); }
+  int TermRow(int r) const { return hidden_row >= 0 && r > hidden_row ? r - 1 : r; }
+  int ScreenRow(int t) const { return hidden_row >= 0 && t >= hidden_row ? t + 1 : t; }
   void Pump(int timeout_ms);
   void TakeBytes(const char* p, size_t n);
   void Deliver(const std::vector<uint8_t>& bytes);
@@ -201,6 +258,7 @@ std::string TerminalHost::Impl::PlainScreen() const {
   int last = 0;  // the last row with text, or the cursor's
   std::string rows[kScreenRows];
   for (int r = 0; r < kScreenRows; ++r) {
+    if (r == hidden_row) continue;
     int end = kScreenCols;
     auto at = [&](int c) { return image[static_cast<size_t>(CellOffset(c + 1, r + 1))]; };
     while (end > 0 && (at(end - 1) == ' ' || at(end - 1) == 0)) --end;
@@ -211,14 +269,14 @@ std::string TerminalHost::Impl::PlainScreen() const {
       else
         rows[r].push_back(ch == 0 ? ' ' : Cp437ToAscii(ch));
     }
-    if (end > 0) last = r + 1;
+    if (end > 0) last = TermRow(r) + 1;
   }
-  const int crow = std::clamp(cursor_row, 1, kScreenRows);
+  const int crow = TermRow(std::clamp(cursor_row, 1, kScreenRows) - 1) + 1;
   const int ccol = std::clamp(cursor_col, 1, kScreenCols);
   last = std::max(last, crow);
-  for (int r = 0; r < last; ++r) {
-    out += rows[r];
-    if (r + 1 < last) out += "\r\n";
+  for (int t = 0; t < last; ++t) {
+    out += rows[ScreenRow(t)];
+    if (t + 1 < last) out += "\r\n";
   }
   const char* cup = tigetstr("cup");
   if (cup != nullptr && cup != reinterpret_cast<const char*>(-1))
@@ -235,6 +293,14 @@ void TerminalHost::Impl::RemoveHandlers() {
 }
 
 namespace {
+
+// Whether the terminfo database has an entry for `name`.
+bool KnownTerminal(const char* name) {
+  int err = 0;
+  if (setupterm(name, STDOUT_FILENO, &err) != OK) return false;
+  del_curterm(set_curterm(nullptr));
+  return true;
+}
 
 std::string Param(const std::string& cap, int a) {
   if (cap.empty()) return {};
@@ -451,11 +517,12 @@ std::string TerminalHost::Impl::Horizontal(int row, int from, int to) const {
   consider(Param(hpa, to));
   // Writing the cells in between again, when they show in the look and
   // character set now set.
-  if (to > from && n <= 8 && look >= 0 && acs >= 0 && row < kScreenRows) {
+  const int srow = ScreenRow(row);
+  if (to > from && n <= 8 && look >= 0 && acs >= 0 && srow < kScreenRows && srow != hidden_row) {
     std::string s;
     bool ok = true;
     for (int c = from; c < to && ok; ++c) {
-      const size_t off = static_cast<size_t>((row * kScreenCols + c) * 2);
+      const size_t off = static_cast<size_t>((srow * kScreenCols + c) * 2);
       int need;
       if (LookOf(shown[off], shown[off + 1]) != look) ok = false;
       Glyph(shown[off], shown[off + 1], s, need);
@@ -530,14 +597,24 @@ void TerminalHost::Impl::SendCursorStyle(int style) {
 }
 
 void TerminalHost::Impl::Draw() {
+  if (rows == kScreenRows - 1) {
+    const int want =
+        !cursor.Hidden() && cursor_row == kScreenRows - 1 ? kScreenRows - 1 : kScreenRows - 2;
+    if (want != hidden_row) shown_valid = false;  // another row on the last line
+    hidden_row = want;
+  } else {
+    hidden_row = -1;
+  }
   std::string glyph;
   for (int r = 0; r < kScreenRows; ++r) {
+    if (r == hidden_row) continue;
+    const int t = TermRow(r);
     for (int c = 0; c < kScreenCols; ++c) {
       const int off = (r * kScreenCols + c) * 2;
       if (shown_valid && shown[off] == image[off] && shown[off + 1] == image[off + 1]) continue;
       std::string erase;
       if (const int n = EraseRun(r, c, erase)) {
-        MoveTo(r, c);
+        MoveTo(t, c);
         SetLook(LookOf(image[off], image[off + 1]));
         out += erase;
         std::copy_n(image.begin() + off, n * 2, shown.begin() + off);
@@ -547,8 +624,8 @@ void TerminalHost::Impl::Draw() {
       shown[off] = image[off];
       shown[off + 1] = image[off + 1];
       // On a terminal without the delayed wrap the last cell would scroll.
-      if (skip_corner && r == rows - 1 && c == cols - 1) continue;
-      MoveTo(r, c);
+      if (skip_corner && t == rows - 1 && c == cols - 1) continue;
+      MoveTo(t, c);
       int need;
       glyph.clear();
       Glyph(image[off], image[off + 1], glyph, need);
@@ -564,7 +641,7 @@ void TerminalHost::Impl::Draw() {
   // normal one an underline; both blink as on a PC.
   const bool block = cursor.start > cursor.end || cursor.end - cursor.start >= 2;
   // A hidden cursor is left where the last change was: no move to send.
-  if (!cursor.Hidden()) MoveTo(cursor_row - 1, cursor_col - 1);
+  if (!cursor.Hidden()) MoveTo(TermRow(cursor_row - 1), cursor_col - 1);
   Flush();
   if (cursor.Hidden()) {
     SetVisibility(0);
@@ -578,13 +655,9 @@ void TerminalHost::Impl::ShowNotice() {
   HandOver();
   werase(stdscr);
   clearok(curscr, TRUE);
-  const std::string lines[] = {
-      "Terminal too small",
-      "Needs 80 x 25, has " + std::to_string(cols) + " x " + std::to_string(rows),
-      "Please enlarge it",
-  };
-  for (int i = 0; i < 3 && i < rows; ++i)
-    mvwaddnstr(stdscr, i, 0, lines[i].c_str(), std::max(0, cols));
+  const std::vector<std::string> notice = NoticeRows(cols, rows, Unsaved());
+  for (int i = 0; i < static_cast<int>(notice.size()) && i < rows; ++i)
+    mvwaddnstr(stdscr, i, 0, notice[i].c_str(), std::max(0, cols));
   SetVisibility(0);
   wnoutrefresh(stdscr);
   doupdate();
@@ -598,7 +671,8 @@ void TerminalHost::Impl::FollowSize() {
       (ClampTermRows(ws.ws_row) != rows || ClampTermCols(ws.ws_col) != cols))
     resizeterm(ClampTermRows(ws.ws_row), ClampTermCols(ws.ws_col));
   getmaxyx(stdscr, rows, cols);
-  too_small = rows < kScreenRows || cols < kScreenCols;
+  too_small = rows < kScreenRows - 1 || cols < kScreenCols;
+  if (!too_small) quit_presses = 0;
   if (too_small) {
     ShowNotice();
     return;
@@ -621,18 +695,79 @@ void TerminalHost::Impl::Resume() {
   cursor_visibility = -1;
   cursor_style = -1;
   FollowSize();
+  // Back on the alternate screen. After a stop the mode may or may not have
+  // survived there: a pop first leaves exactly one push.
+  if (kitty_pushed) WriteAll(STDOUT_FILENO, kKittyPop, sizeof kKittyPop - 1);
+  kitty_pushed = false;
+  if (kitty) PushKitty();
+}
+
+// Asks for the kitty keyboard flags and then the device attributes, which
+// every terminal answers; waits for that second answer at most the Esc delay.
+// Keys typed meanwhile are kept; an answer that comes later still counts.
+void TerminalHost::Impl::AskKeyboard() {
+  WriteAll(STDOUT_FILENO, kKittyQuery, sizeof kKittyQuery - 1);
+  at_row = at_col = -1;  // some terminals take CSI u for "restore the cursor"
+  const uint64_t until = MonotonicMs() + static_cast<uint64_t>(esc_delay);
+  for (;;) {
+    const uint64_t now = MonotonicMs();
+    if (decoder.Replies().device_attributes || now >= until) break;
+    Pump(static_cast<int>(until - now));
+  }
+}
+
+void TerminalHost::Impl::PushKitty() {
+  if (kitty_pushed || !active || isendwin()) return;
+  WriteAll(STDOUT_FILENO, kKittyPush, sizeof kKittyPush - 1);
+  kitty_pushed = true;
+  SetReset();
+}
+
+// Before the alternate screen is left: each screen keeps its own stack.
+void TerminalHost::Impl::PopKitty() {
+  if (!kitty_pushed) return;
+  WriteAll(STDOUT_FILENO, kKittyPop, sizeof kKittyPop - 1);
+  kitty_pushed = false;
+  SetReset();
+}
+
+// The reset the signal handlers write, with the pop in front while the mode
+// is pushed; no signal sees it half written.
+void TerminalHost::Impl::SetReset() {
+  sigset_t all, old;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &old);
+  CopyInto(g_reset, sizeof g_reset, g_reset_len,
+           (kitty_pushed ? std::string(kKittyPop) : std::string()) + reset_base);
+  sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 void TerminalHost::Impl::Deliver(const std::vector<uint8_t>& bytes) {
-  // Keys typed while the screen cannot be shown are not acted on.
-  if (too_small) return;
-  keys.insert(keys.end(), bytes.begin(), bytes.end());
+  if (!too_small) {
+    keys.insert(keys.end(), bytes.begin(), bytes.end());
+    return;
+  }
+  // Keys typed while the screen cannot be shown are not acted on, but for
+  // Ctrl-Q, which quits: at once, or on the second press in a row when
+  // something was changed.
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != 17) {
+      quit_presses = 0;
+      if (bytes[i] == 0) ++i;  // an extended key: its scan code follows
+      continue;
+    }
+    if (++quit_presses >= (Unsaved() ? 2 : 1)) quit = true;
+  }
 }
 
 void TerminalHost::Impl::TakeBytes(const char* p, size_t n) {
   std::vector<uint8_t> out;
   decoder.Feed(std::string_view(p, n), out);
   last_byte_ms = MonotonicMs();
+  if (!kitty && decoder.Replies().kitty_flags >= 0) {
+    kitty = true;
+    PushKitty();
+  }
   Deliver(out);
 }
 
@@ -674,6 +809,8 @@ TerminalHost::TerminalHost() : impl_(std::make_unique<Impl>()) {
     throw TerminalError("tavelsetup: standard input and output must be a terminal");
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == '\0') throw TerminalError("tavelsetup: TERM is not set");
+  if (std::strcmp(term, "dumb") == 0)
+    throw TerminalError("tavelsetup: terminal \"dumb\" cannot address the cursor");
   if (g_wake[0] >= 0) throw TerminalError("tavelsetup: the terminal is already in use");
 
   // The user's locale decides whether the terminal takes UTF-8.
@@ -696,7 +833,17 @@ TerminalHost::TerminalHost() : impl_(std::make_unique<Impl>()) {
   if (winsize ws{}; ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 &&
                     (ws.ws_row > kMaxTermRows || ws.ws_col > kMaxTermCols))
     use_env(FALSE);
-  m.screen = newterm(nullptr, stdout, stdin);
+  // A terminal the terminfo database lacks (common over ssh for the newer
+  // emulators) is nearly always a compatible of xterm. Looked up first with
+  // setupterm: a failed newterm does not give back all it took.
+  const char* name = term;
+  for (const char* stand_in : {"xterm-256color", "xterm"}) {
+    if (KnownTerminal(name)) break;
+    name = stand_in;
+  }
+  if (name != term)
+    m.note = std::string("tavelsetup: terminal type \"") + term + "\" unknown here; used " + name;
+  m.screen = newterm(name, stdout, stdin);
   if (m.screen == nullptr) {
     m.RemoveHandlers();
     close(g_wake[0]);
@@ -738,7 +885,8 @@ TerminalHost::TerminalHost() : impl_(std::make_unique<Impl>()) {
   reset += Cap("cnorm");
   std::string rmcup = Cap("rmcup");
   reset += rmcup.empty() ? Cap("clear") : rmcup;
-  CopyInto(g_reset, sizeof g_reset, g_reset_len, reset);
+  m.reset_base = reset;
+  m.SetReset();
   // DECSCUSR 0 brings back the style the user configured; terminfo's Se is
   // often a fixed style (xterm's is a steady block), so it serves only
   // terminals whose Ss is something else.
@@ -750,6 +898,7 @@ TerminalHost::TerminalHost() : impl_(std::make_unique<Impl>()) {
   m.active = true;
   g_active = 1;
   m.FollowSize();
+  m.AskKeyboard();
 }
 
 TerminalHost::~TerminalHost() {
@@ -764,12 +913,21 @@ TerminalHost::~TerminalHost() {
 void TerminalHost::Restore() {
   Impl& m = *impl_;
   if (!m.active) return;
+  m.PopKitty();
   m.active = false;
   g_active = 0;
   m.HandOver();
   endwin();
   if (g_cursor_styled) WriteAll(STDOUT_FILENO, g_cursor_reset, g_cursor_reset_len);
   g_cursor_styled = 0;
+}
+
+void TerminalHost::SetUnsavedChanges(std::function<bool()> unsaved) {
+  impl_->unsaved = std::move(unsaved);
+}
+
+const std::string& TerminalHost::Note() const {
+  return impl_->note;
 }
 
 void TerminalHost::Present(const ScreenImage& screen, int col, int row, CursorType cursor) {
@@ -785,6 +943,7 @@ void TerminalHost::Present(const ScreenImage& screen, int col, int row, CursorTy
 bool TerminalHost::KeyWaiting() {
   Impl& m = *impl_;
   if (m.keys.empty() && m.active) m.Pump(0);
+  if (m.quit) throw QuitWithoutSaving{};
   return !m.keys.empty();
 }
 
@@ -792,6 +951,7 @@ bool TerminalHost::WaitKey(int timeout_ms) {
   Impl& m = *impl_;
   const uint64_t start = MonotonicMs();
   for (;;) {
+    if (m.quit) throw QuitWithoutSaving{};
     if (!m.keys.empty()) return true;
     if (!m.active) return false;
     const uint64_t now = MonotonicMs();
@@ -800,6 +960,7 @@ bool TerminalHost::WaitKey(int timeout_ms) {
       const uint64_t end = start + static_cast<uint64_t>(timeout_ms);
       if (now >= end) {
         m.Pump(0);
+        if (m.quit) throw QuitWithoutSaving{};
         return !m.keys.empty();
       }
       wait = static_cast<int>(end - now);
@@ -871,6 +1032,7 @@ bool TerminalHost::RunProgram(const std::string& path) {
   if (was_active) {
     // The terminal in its normal mode, the cursor shown in the user's style.
     def_prog_mode();
+    m.PopKitty();
     m.HandOver();
     endwin();
     if (g_cursor_styled) WriteAll(STDOUT_FILENO, g_cursor_reset, g_cursor_reset_len);

@@ -202,10 +202,12 @@ TEST_F(KitDemo, CtrlCFromTheKeyboardIsAKey) {
 TEST_F(KitDemo, StartWithoutTerminalFailsWithOneLine) {
   std::string out = Capture(kDemo + " </dev/null 2>&1; echo status=$?");
   EXPECT_EQ(out, "tavelsetup: standard input and output must be a terminal\nstatus=1\n");
-  tmux_ = std::make_unique<TmuxSession>(
-      kDemo, "/tmp", std::map<std::string, std::string>{{"TERM", "no-such-terminal"}});
+  // A terminal type terminfo lacks stands in as xterm (the hardening tests);
+  // one that cannot address the cursor is refused.
+  tmux_ = std::make_unique<TmuxSession>(kDemo, "/tmp",
+                                        std::map<std::string, std::string>{{"TERM", "dumb"}});
   EXPECT_EQ(tmux_->WaitExit(), 1);
-  EXPECT_TRUE(tmux_->WaitFor("unknown terminal type \"no-such-terminal\""));
+  EXPECT_TRUE(tmux_->WaitFor("terminal \"dumb\" cannot address the cursor"));
 }
 
 }  // namespace

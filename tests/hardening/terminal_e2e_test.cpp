@@ -1,11 +1,13 @@
 // The real program in a real terminal under stress: SIGHUP and SIGTERM in
 // the middle of an edit, a burst of resizes, a terminal too small and back,
-// and ten thousand keys pasted at once into a field.
+// Ctrl-Q on its notice, 80 x 24, a terminal type terminfo lacks, and ten
+// thousand keys pasted at once into a field.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +41,11 @@ Bytes SomeAreas() {
   return data;
 }
 
+std::string ReadText(const fs::path& path) {
+  const Bytes b = ReadFile(path);
+  return std::string(b.begin(), b.end());
+}
+
 class TerminalStress : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -50,10 +57,11 @@ class TerminalStress : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root); }
 
-  std::unique_ptr<TmuxSession> Start() {
+  std::unique_ptr<TmuxSession> Start(int rows = 25,
+                                     const std::map<std::string, std::string>& env = {}) {
     auto tv = std::make_unique<TmuxSession>(
         std::string(TAVEL_BINARY) + " 2>" + test::ShellQuote((root / "stderr.txt").string()),
-        run.string());
+        run.string(), env, 80, rows);
     EXPECT_TRUE(tv->WaitFor("Velmor SetUp")) << tv->ScreenText();
     tv->Keys("x");
     EXPECT_TRUE(tv->WaitFor("Prog. Info")) << tv->ScreenText();
@@ -137,7 +145,7 @@ TEST_F(TerminalStress, ResizesAndATooSmallTerminalGiveBackTheExactScreen) {
   tv->Resize(80, 25);
   EXPECT_TRUE(WaitScreen(*tv, area_menu)) << tv->ScreenText();
 
-  for (auto [cols, rows] : {std::pair{79, 25}, std::pair{80, 24}, std::pair{40, 10}}) {
+  for (auto [cols, rows] : {std::pair{79, 25}, std::pair{80, 23}, std::pair{40, 10}}) {
     SCOPED_TRACE(std::to_string(cols) + "x" + std::to_string(rows));
     tv->Resize(cols, rows);
     EXPECT_TRUE(tv->WaitFor("Terminal too small")) << tv->ScreenText();
@@ -152,6 +160,142 @@ TEST_F(TerminalStress, ResizesAndATooSmallTerminalGiveBackTheExactScreen) {
   tv->Keys("Escape");
   EXPECT_EQ(tv->WaitExit(), 0);
   ExpectRestored(*tv);
+  ExpectFilesUntouched();
+}
+
+// At 80 x 24 every screen is the one of 80 x 25 without its row 24 (the
+// desktop's rule, the domains frame's bottom edge): the desktop with the
+// title window, a menu, the domains editor and its field editor (the cursor
+// in the same place), the areas list; and 24 -> 25 -> 24 rows gives the same
+// screens back.
+TEST_F(TerminalStress, TwentyFourRowsShowEveryScreenWithoutRow24) {
+  auto tv = std::make_unique<TmuxSession>(std::string(TAVEL_BINARY), run.string(),
+                                          std::map<std::string, std::string>{}, 80, 24);
+  ASSERT_TRUE(tv->WaitFor("Velmor SetUp")) << tv->ScreenText();
+  std::vector<std::string> title = tv->Screen();
+  ASSERT_EQ(title.size(), 24u);
+  EXPECT_NE(title[22].find("\u2591\u2591"), std::string::npos) << tv->ScreenText();  // row 23
+  EXPECT_EQ(title[23], "") << tv->ScreenText();  // the empty help line, not the rule
+  tv->Keys("x");
+  ASSERT_TRUE(tv->WaitFor("Prog. Info")) << tv->ScreenText();
+
+  struct Stage {
+    const char* what;
+    std::vector<const char*> keys;
+    const char* shows;
+  };
+  const Stage stages[] = {
+      {"File menu", {}, "Display program information"},
+      {"Global menu", {"Right"}, "Your name"},
+      {"domains editor", {"Down", "Down", "Enter"}, "Zone  Domain"},
+      {"domain's zone field", {"Enter"}, "Zone  Domain"},
+      {"areas list", {"Escape", "Escape", "Escape", "Right", "Right"}, "Local chat"},
+  };
+  for (const Stage& st : stages) {
+    SCOPED_TRACE(st.what);
+    for (const char* k : st.keys) tv->Keys(k);
+    const std::string short24 = SettledScreen(*tv, st.shows);
+    const std::vector<std::string> rows24 = tv->Screen();
+    const std::string cursor24 = tv->Format("#{cursor_flag} #{cursor_x} #{cursor_y}");
+    tv->Resize(80, 25);
+    const std::string full25 = SettledScreen(*tv, st.shows);
+    const std::vector<std::string> rows25 = tv->Screen();
+    ASSERT_EQ(rows24.size(), 24u);
+    ASSERT_EQ(rows25.size(), 25u);
+    for (int r = 0; r < 23; ++r) EXPECT_EQ(rows24[r], rows25[r]) << "row " << r + 1;
+    EXPECT_EQ(rows24[23], rows25[24]) << "the help line";
+    if (cursor24[0] == '1') {  // a hidden cursor may stand anywhere
+      EXPECT_EQ(tv->Format("#{cursor_flag} #{cursor_x} #{cursor_y}"), cursor24);
+    }
+    tv->Resize(80, 24);
+    EXPECT_TRUE(WaitScreen(*tv, short24)) << tv->ScreenText();
+  }
+  // An entry's edit counts as a change, even left with Esc: not saved.
+  tv->Keys("Escape");
+  ASSERT_TRUE(tv->WaitFor("Save changes ?")) << tv->ScreenText();
+  tv->Keys("N");
+  EXPECT_EQ(tv->WaitExit(), 0);
+  ExpectRestored(*tv);
+  ExpectFilesUntouched();
+}
+
+// Ctrl-Q on the too-small notice: once when nothing was changed, twice in a
+// row when something was; the files stay as they were. The notice's lines
+// wrap in a narrow terminal.
+TEST_F(TerminalStress, CtrlQOnTheTooSmallNoticeQuitsWithoutSaving) {
+  for (bool changed : {false, true}) {
+    SCOPED_TRACE(changed ? "changed" : "unchanged");
+    auto tv = Start();
+    tv->Keys("Right");
+    tv->Keys("Right");
+    ASSERT_TRUE(tv->WaitFor("Origins manager")) << tv->ScreenText();
+    if (changed) {
+      tv->Keys("Enter");
+      tv->Text("Zed");
+      tv->Keys("Enter");
+      ASSERT_TRUE(tv->WaitFor("Zed")) << tv->ScreenText();
+    }
+    tv->Resize(30, 10);
+    ASSERT_TRUE(tv->WaitFor("Terminal too small")) << tv->ScreenText();
+    const std::vector<std::string> want =
+        changed ? std::vector<std::string>{"Terminal too small", "Needs 80 x 24, has 30 x 10",
+                                           "Please enlarge it", "Unsaved changes: Ctrl-Q twice",
+                                           "quits without saving"}
+                : std::vector<std::string>{"Terminal too small", "Needs 80 x 24, has 30 x 10",
+                                           "Please enlarge it", "Press Ctrl-Q to quit without",
+                                           "saving"};
+    std::vector<std::string> rows = tv->Screen();
+    rows.resize(want.size());
+    EXPECT_EQ(rows, want) << tv->ScreenText();
+    if (changed) {
+      // One press, or two with another key between, do not quit.
+      tv->Keys("C-q");
+      tv->Keys("x");
+      tv->Keys("C-q");
+      EXPECT_EQ(tv->WaitExit(500), -1);
+      EXPECT_TRUE(tv->WaitFor("Unsaved changes")) << tv->ScreenText();
+    }
+    tv->Keys("C-q");
+    EXPECT_EQ(tv->WaitExit(), 0);
+    ExpectRestored(*tv);
+    ExpectFilesUntouched();
+  }
+}
+
+// A TERM the terminfo database lacks runs as xterm-256color and says so on
+// standard error after the end; no TERM, an empty one and "dumb" are refused.
+TEST_F(TerminalStress, UnknownTerminalTypeStandsInAsXterm) {
+  const fs::path db = root / "terminfo";
+  fs::create_directories(db);
+  // xterm-kitty where this machine's database lacks it, else a made-up name.
+  const std::string term =
+      test::Capture("infocmp xterm-kitty >/dev/null 2>&1 || echo none").rfind("none", 0) == 0
+          ? "xterm-kitty"
+          : "tavel-no-such-terminal";
+  {
+    auto tv =
+        Start(25, {{"TERM", term}, {"TERMINFO", db.string()}, {"TERMINFO_DIRS", db.string()}});
+    tv->Keys("Escape");
+    EXPECT_EQ(tv->WaitExit(), 0);
+    ExpectRestored(*tv);
+  }
+  EXPECT_EQ(ReadText(root / "stderr.txt"),
+            "tavelsetup: terminal type \"" + term + "\" unknown here; used xterm-256color\n");
+  ExpectFilesUntouched();
+
+  const std::pair<const char*, const char*> refused[] = {
+      {"TERM=dumb", "tavelsetup: terminal \"dumb\" cannot address the cursor\n"},
+      {"TERM=", "tavelsetup: TERM is not set\n"},
+      {"-u TERM", "tavelsetup: TERM is not set\n"},
+  };
+  for (auto [env, message] : refused) {
+    SCOPED_TRACE(env);
+    TmuxSession tv("env " + std::string(env) + " " + TAVEL_BINARY + " 2>" +
+                       test::ShellQuote((root / "stderr.txt").string()),
+                   run.string());
+    EXPECT_EQ(tv.WaitExit(), 1);
+    EXPECT_EQ(ReadText(root / "stderr.txt"), message);
+  }
   ExpectFilesUntouched();
 }
 

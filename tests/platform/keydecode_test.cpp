@@ -141,6 +141,111 @@ TEST(KeyDecoder, KeysSplitAcrossReadsDecodeTheSame) {
   }
 }
 
+// The keys of a terminal in the kitty keyboard protocol's "disambiguate
+// escape codes" mode: every key that is not plain text comes whole, so none
+// waits for the Esc delay.
+std::vector<Case> KittyKeys() {
+  return {
+      {"Esc", "\x1b[27u", {27}},
+      {"Alt-Esc", "\x1b[27;3u", {27}},
+      {"Alt-m", "\x1b[109;3u", Ext(50)},
+      {"Alt-Shift-F", "\x1b[102;4u", Ext(33)},
+      {"Alt-r", "\x1b[114;3u", Ext(19)},
+      {"Alt-1", "\x1b[49;3u", Ext(120)},
+      {"Alt-0", "\x1b[48;3u", Ext(129)},
+      {"Ctrl-X", "\x1b[120;5u", {24}},
+      {"Ctrl-Q", "\x1b[113;5u", {17}},
+      {"Ctrl-C", "\x1b[99;5u", {3}},
+      {"Ctrl-Shift-X", "\x1b[120;6u", {24}},
+      {"Ctrl-[", "\x1b[91;5u", {27}},
+      {"Ctrl-Space", "\x1b[32;5u", Ext(3)},
+      {"Ctrl-Alt-f is Alt-f", "\x1b[102;7u", Ext(33)},
+      {"Enter modified", "\x1b[13;5u", {13}},
+      {"Tab modified", "\x1b[9;5u", {9}},
+      {"Shift-Tab", "\x1b[9;2u", Ext(15)},
+      {"Backspace modified", "\x1b[127;5u", {8}},
+      {"Shift-a", "\x1b[97;2u", {'A'}},
+      {"e acute with Shift", "\x1b[233;2u", {130}},
+      {"caps lock bit ignored", "\x1b[120;69u", {24}},
+      {"press event kept", "\x1b[27;1:1u", {27}},
+      {"release event dropped", "\x1b[27;1:3u", {}},
+      {"alternate keys field", "\x1b[113:81;5u", {17}},
+      {"no modifiers field", "\x1b[97u", {'a'}},
+      {"Up", "\x1b[A", Ext(72)},
+      {"Ctrl-Up", "\x1b[1;5A", Ext(72)},
+      {"Shift-Down", "\x1b[1;2B", Ext(80)},
+      {"Right release dropped", "\x1b[1;1:3C", {}},
+      {"Home", "\x1b[H", Ext(71)},
+      {"End", "\x1b[1;1F", Ext(79)},
+      {"Home 7~", "\x1b[7~", Ext(71)},
+      {"PgUp", "\x1b[5~", Ext(73)},
+      {"PgDn", "\x1b[6;5~", Ext(81)},
+      {"Ins", "\x1b[2~", Ext(82)},
+      {"Del", "\x1b[3~", Ext(83)},
+      {"F1", "\x1b[P", Ext(59)},
+      {"F2 modified", "\x1b[1;2Q", Ext(60)},
+      {"F3", "\x1b[13~", Ext(61)},
+      {"F4", "\x1b[S", Ext(62)},
+      {"F5", "\x1b[15~", Ext(63)},
+      {"F10", "\x1b[21~", Ext(68)},
+      {"F12", "\x1b[24~", Ext(134)},
+      {"keypad 7", "\x1b[57406u", {'7'}},
+      {"keypad Enter", "\x1b[57414u", {13}},
+      {"keypad minus", "\x1b[57412u", {'-'}},
+      {"keypad Left", "\x1b[57417u", Ext(75)},
+      {"keypad Delete", "\x1b[57426u", Ext(83)},
+      {"keypad Begin dropped", "\x1b[57427u", {}},
+      {"F13 dropped", "\x1b[57376u", {}},
+      {"Left Shift alone dropped", "\x1b[57441;2u", {}},
+      {"Ctrl-Esc", "\x1b[27;5u", {27}},
+      {"keys in one read", "a\x1b[27u\x1b[113;5ub", {'a', 27, 17, 'b'}},
+  };
+}
+
+TEST(KeyDecoder, KittyKeysDecodeAtOnceWhole) {
+  for (const Case& c : KittyKeys()) {
+    for (bool split : {false, true}) {
+      KeyDecoder d;
+      Bytes out;
+      if (split)
+        for (char b : c.in) d.Feed(std::string(1, b), out);
+      else
+        d.Feed(c.in, out);
+      EXPECT_EQ(out, c.out) << c.what << (split ? " (byte by byte)" : "");
+      EXPECT_FALSE(d.Pending()) << c.what;
+    }
+  }
+}
+
+// The answers to the start-up queries are noted and give no key; the keys
+// around them are kept in order.
+TEST(KeyDecoder, QueryAnswersAreTakenOutOfTheKeys) {
+  struct Answer {
+    const char* what;
+    std::string in;
+    Bytes keys;
+    int kitty;
+    bool da;
+  };
+  const Answer cases[] = {
+      {"kitty flags 0 and attributes", "\x1b[?0u\x1b[?62;22c", {}, 0, true},
+      {"kitty flags 1", "\x1b[?1u", {}, 1, false},
+      {"flags 31", "\x1b[?31u", {}, 31, false},
+      {"attributes only", "\x1b[?1;2c", {}, -1, true},
+      {"keys before and after", "x\x1b[?0uy\x1b[?65;1cz", {'x', 'y', 'z'}, 0, true},
+      {"a key between the answers", "\x1b[?0u\x1b[27u\x1b[?62c", {27}, 0, true},
+      {"rxvt Shift-Right is still a key", "\x1b[c", Ext(77), -1, false},
+  };
+  for (const Answer& c : cases) {
+    KeyDecoder d;
+    Bytes out;
+    for (char b : c.in) d.Feed(std::string(1, b), out);
+    EXPECT_EQ(out, c.keys) << c.what;
+    EXPECT_EQ(d.Replies().kitty_flags, c.kitty) << c.what;
+    EXPECT_EQ(d.Replies().device_attributes, c.da) << c.what;
+  }
+}
+
 TEST(KeyDecoder, IncompleteTailWaitsForTheEscDelay) {
   const Case cases[] = {
       {"lone Esc", "\x1b", {27}},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -24,14 +25,18 @@
 namespace tavel {
 namespace {
 
-// Runs `body` in a child on a fresh 80 x 25 pty. `body` calls step() after
-// each stage; the parent collects the terminal output of every stage.
+// Runs `body` in a child on a fresh pty (80 x 25 unless told). `body` calls
+// step() after each stage; the parent collects the terminal output of every
+// stage. With `answer`, the parent plays a terminal that answers the
+// keyboard query: it sends `answer` once the query has come.
 class PtyRun {
  public:
   using Step = std::function<void()>;
   using Env = std::vector<std::pair<std::string, std::string>>;
-  explicit PtyRun(std::function<int(TerminalHost&, const Step&)> body, const Env& env = {}) {
-    winsize ws{25, 80, 0, 0};
+  explicit PtyRun(std::function<int(TerminalHost&, const Step&)> body, const Env& env = {},
+                  std::string answer = {}, unsigned short rows = 25)
+      : answer_(std::move(answer)) {
+    winsize ws{rows, 80, 0, 0};
     int slave;
     EXPECT_EQ(openpty(&master_, &slave, nullptr, nullptr, &ws), 0);
     int up[2], down[2];
@@ -92,6 +97,7 @@ class PtyRun {
     return out;
   }
   void Continue() {
+    signal(SIGPIPE, SIG_IGN);  // the child may be gone
     char c = 'g';
     (void)!write(down_, &c, 1);
   }
@@ -115,8 +121,13 @@ class PtyRun {
       ssize_t n = read(master_, buf, sizeof buf);
       if (n <= 0) break;
       out.append(buf, static_cast<size_t>(n));
+      if (!answer_.empty() && out.find("\x1b[?u") != std::string::npos) {
+        Send(answer_);
+        answer_.clear();
+      }
     }
   }
+  std::string answer_;
   int master_ = -1, up_ = -1, down_ = -1;
   pid_t pid_ = -1;
 };
@@ -298,6 +309,134 @@ TEST(TerminalHost, RunProgramInNormalModeAndBack) {
   EXPECT_NE(stty.find(" echo "), std::string::npos);
   EXPECT_NE(stty.find("\n0\n"), std::string::npos);  // no arguments
   ASSERT_EQ(system(("rm -rf " + dir).c_str()), 0);
+}
+
+// Where `later` stands in `out` after the last `first` before it; npos when
+// either is missing.
+size_t After(const std::string& out, const std::string& first, const std::string& later) {
+  const size_t l = out.find(later);
+  if (l == std::string::npos) return l;
+  const size_t f = out.rfind(first, l);
+  return f == std::string::npos ? std::string::npos : l - f;
+}
+
+constexpr char kPush[] = "\x1b[>1u";
+constexpr char kPop[] = "\x1b[<u";
+constexpr char kAltOn[] = "\x1b[?1049h";
+constexpr char kAltOff[] = "\x1b[?1049l";
+
+// A terminal that speaks the kitty keyboard protocol: the mode is pushed on
+// the alternate screen, Esc acts as soon as its sequence arrives (ESCDELAY is
+// a full second here), a key typed before the answer is kept, and the mode is
+// popped before the alternate screen is left, around a program run and at
+// the end.
+TEST(TerminalHost, KittyTerminalGetsItsModePushedAndEscWithoutTheWait) {
+  PtyRun run(
+      [](TerminalHost& host, const PtyRun::Step& step) {
+        int code = 0;
+        host.Present(Menu(1), 1, 1, CursorType{0x20, 0});
+        if (!host.WaitKey(5000) || host.TakeKey() != 'x') code |= 4;  // typed before the answer
+        step();
+        const uint64_t start = host.NowMs();
+        if (!host.WaitKey(5000) || host.TakeKey() != 27) code |= 8;
+        if (host.NowMs() - start > 500) code |= 16;
+        if (!host.WaitKey(5000) || host.TakeKey() != 17) code |= 32;  // Ctrl-Q
+        step();
+        if (!host.RunProgram("/bin/true")) code |= 64;
+        step();
+        host.Restore();
+        step();
+        return code;
+      },
+      {{"ESCDELAY", "1000"}}, "x\x1b[?0u\x1b[?62;22c");
+  const std::string start = run.NextStage();
+  EXPECT_NE(start.find("\x1b[?u\x1b[c"), std::string::npos) << testing::PrintToString(start);
+  EXPECT_NE(After(start, kAltOn, kPush), std::string::npos) << testing::PrintToString(start);
+  run.Send("\x1b[27u\x1b[113;5u");
+  run.Continue();
+  EXPECT_EQ(run.NextStage().find(kPop), std::string::npos);
+  run.Continue();
+  const std::string shell = run.NextStage();
+  // Popped, the alternate screen left, the program run, back, pushed again.
+  const size_t pop = shell.find(kPop), off = shell.find(kAltOff);
+  const size_t on = shell.find(kAltOn, off), push = shell.find(kPush, on);
+  EXPECT_LT(pop, off) << testing::PrintToString(shell);
+  EXPECT_NE(on, std::string::npos) << testing::PrintToString(shell);
+  EXPECT_NE(push, std::string::npos) << testing::PrintToString(shell);
+  EXPECT_EQ(shell.find(kPush), push);
+  run.Continue();
+  const std::string end = run.NextStage();
+  EXPECT_LT(end.find(kPop), end.find(kAltOff)) << testing::PrintToString(end);
+  EXPECT_NE(end.find(kAltOff), std::string::npos);
+  EXPECT_EQ(run.Finish(), 0);
+}
+
+// A fatal signal pops the mode with the rest of its reset.
+TEST(TerminalHost, KittyModeIsPoppedOnATerminatingSignal) {
+  PtyRun run(
+      [](TerminalHost& host, const PtyRun::Step& step) {
+        host.Present(Menu(1), 1, 1, CursorType{0x20, 0});
+        host.WaitKey(300);  // the answer has come
+        step();
+        raise(SIGTERM);
+        return 0;
+      },
+      {{"ESCDELAY", "1000"}}, "\x1b[?0u\x1b[?62c");
+  EXPECT_NE(run.NextStage().find(kPush), std::string::npos);
+  std::string end;
+  run.Continue();
+  end = run.NextStage();
+  EXPECT_LT(end.find(kPop), end.find(kAltOff)) << testing::PrintToString(end);
+  EXPECT_NE(end.find(kAltOff), std::string::npos) << testing::PrintToString(end);
+  EXPECT_EQ(run.Finish(), 128 + SIGTERM);
+}
+
+// A terminal that answers only the device attributes, or nothing: nothing is
+// pushed, and a lone Esc still waits the Esc delay for the rest of a sequence.
+TEST(TerminalHost, TerminalsWithoutTheProtocolKeepTodaysKeys) {
+  for (const std::string answer : {"\x1b[?62;22c", ""}) {
+    PtyRun run(
+        [&](TerminalHost& host, const PtyRun::Step& step) {
+          host.Present(Menu(1), 1, 1, CursorType{0x20, 0});
+          step();
+          const uint64_t start = host.NowMs();
+          if (!host.WaitKey(5000) || host.TakeKey() != 27) return 4;
+          return host.NowMs() - start >= 250 ? 0 : 8;
+        },
+        {{"ESCDELAY", "300"}}, answer);
+    const std::string start = run.NextStage();
+    EXPECT_NE(start.find("\x1b[?u"), std::string::npos);
+    EXPECT_EQ(start.find(kPush), std::string::npos) << testing::PrintToString(answer);
+    run.Send("\x1b");
+    EXPECT_EQ(run.Finish(), 0) << testing::PrintToString(answer);
+  }
+}
+
+// 24 rows: screen row 24 is left out and row 25 shown on the last line,
+// unless the cursor stands on row 24.
+TEST(TerminalHost, TwentyFourRowsLeaveOutRow24) {
+  ScreenImage img = Menu(1);
+  for (int row : {23, 24, 25}) {
+    const std::string text = "ROW" + std::to_string(row);
+    for (size_t i = 0; i < text.size(); ++i) img[CellOffset(2 + i, row)] = text[i];
+  }
+  for (bool cursor_on_24 : {false, true}) {
+    PtyRun run(
+        [&](TerminalHost& host, const PtyRun::Step& step) {
+          host.Present(img, 5, cursor_on_24 ? 24 : 1,
+                       cursor_on_24 ? CursorType{6, 7} : CursorType{0x20, 0});
+          step();
+          return 0;
+        },
+        {}, {}, 24);
+    const std::string out = run.NextStage();
+    EXPECT_NE(out.find("ROW23"), std::string::npos);
+    EXPECT_EQ(out.find("ROW24") != std::string::npos, cursor_on_24) << testing::PrintToString(out);
+    EXPECT_EQ(out.find("ROW25") != std::string::npos, !cursor_on_24) << testing::PrintToString(out);
+    // Nothing is written below the last line: no move to a 25th row.
+    EXPECT_EQ(out.find("\x1b[25;"), std::string::npos) << testing::PrintToString(out);
+    EXPECT_EQ(run.Finish(), 0);
+  }
 }
 
 TEST(TerminalHost, WithoutATerminalTheConstructorThrows) {
