@@ -45,7 +45,8 @@ void FileMenu();
 void LoadParamFiles(bool& cancelled);
 // The same on a pair already located (and locked).
 void LoadParamFiles(const ParamLocation& where, bool& cancelled);
-// The warning box for each file of the pair that cannot be saved.
+// The warning box for a pair that cannot be saved, naming its first file
+// that cannot be replaced.
 void WarnIfReadOnly();
 // Asks whether to save; Y writes both files, Esc sets Cancelled. Before the
 // writing, each file another program changed since the load is shown and

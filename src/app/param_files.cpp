@@ -1,5 +1,7 @@
 // TAVEL.PRM and AREAS.PRM: where they are, loading and creating them at start,
 // and writing both back when the operator confirms on leaving.
+#include "app/param_files.h"
+
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/param_files.h"
 #include "config/state.h"
 #include "platform/dosfs.h"
 #include "screen/kit.h"
@@ -297,8 +298,10 @@ void RememberParamFiles() {
 
 std::vector<std::string> ChangedParamFiles() {
   std::vector<std::string> changed;
-  if (dos::StampFile(TavelName(), kTavelStamped) != g_loaded.tavel) changed.emplace_back("TAVEL.PRM");
-  if (dos::StampFile(AreasName(), kAreasStamped) != g_loaded.areas) changed.emplace_back("AREAS.PRM");
+  if (dos::StampFile(TavelName(), kTavelStamped) != g_loaded.tavel)
+    changed.emplace_back("TAVEL.PRM");
+  if (dos::StampFile(AreasName(), kAreasStamped) != g_loaded.areas)
+    changed.emplace_back("AREAS.PRM");
   return changed;
 }
 
@@ -310,7 +313,10 @@ std::vector<std::string> ReadOnlyParamFiles() {
 }
 
 void WarnIfReadOnly() {
-  for (const std::string& name : ReadOnlyParamFiles()) {
+  // The pair is saved together: one box, naming the first file, says it all.
+  const auto names = ReadOnlyParamFiles();
+  if (!names.empty()) {
+    const std::string& name = names.front();
     const std::string head = "WARNING! ", tail = " is read-only!";
     const std::string line =
         head + ShortName(name, kBoxWidth - 2 - head.size() - tail.size()) + tail;

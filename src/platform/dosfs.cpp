@@ -8,8 +8,8 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -212,7 +212,7 @@ class ReadFile {
     fd_ = OpenFile(*host, O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) throw IoError(OpenError(errno, *host), name_);
     struct stat st;
-    const int code = ::fstat(fd_, &st) != 0  ? kDiskReadError
+    const int code = ::fstat(fd_, &st) != 0 ? kDiskReadError
                      : !S_ISREG(st.st_mode) ? kAccessDenied
                                             : 0;
     if (code != 0) {
@@ -623,7 +623,8 @@ long FlockHolder(const struct stat& st) {
     const long holder = std::strtol(pid.c_str(), nullptr, 10);
     if (id == exact) return holder;
     // Some file systems report another device number than stat gives.
-    if (id.size() > inode.size() && id.compare(id.size() - inode.size(), inode.size(), inode) == 0) {
+    if (id.size() > inode.size() &&
+        id.compare(id.size() - inode.size(), inode.size(), inode) == 0) {
       by_inode = holder;
       ++inode_matches;
     }

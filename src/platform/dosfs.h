@@ -119,10 +119,10 @@ class Replacement {
 
  private:
   void Fail(int code, int err);
-  std::string name_;     // as the program gave it
-  std::string target_;   // host path of the file replaced
-  std::string temp_;     // the new contents, until Commit
-  std::string backup_;   // host path of the backup, once made
+  std::string name_;    // as the program gave it
+  std::string target_;  // host path of the file replaced
+  std::string temp_;    // the new contents, until Commit
+  std::string backup_;  // host path of the backup, once made
   std::vector<uint8_t> data_;
   bool existed_ = false;
   bool in_place_ = false;
