@@ -291,8 +291,6 @@ std::string ReasonText(const IoError& error) {
       return "Read-only file system";
     case EIO:
       return "I/O error";
-    case ENOENT:
-      return "File not found";
     case EISDIR:
       return "Is a directory";
     case ENOTEMPTY:
@@ -539,15 +537,18 @@ bool CopyContents(int from, int to) {
 // `allow_link` and the system permits, else a copy with its metadata; either
 // is made under a temporary name and renamed over `to`. 0, or the errno of
 // the failure (nothing is then left behind).
-int CloneFile(const std::string& from, const std::string& to, bool allow_link) {
+int CloneFile(const std::string& from, const std::string& to, bool allow_link,
+              bool* linked = nullptr) {
   const std::string dir = HostDir(to), leaf = HostLeaf(to);
   std::string temp;
+  if (linked) *linked = false;
   if (allow_link) {
     for (int attempt = 0; attempt < 100; ++attempt) {
       temp = TempName(dir, leaf);
       if (::link(from.c_str(), temp.c_str()) == 0) {
         if (::rename(temp.c_str(), to.c_str()) == 0) {
           SyncDir(dir);
+          if (linked) *linked = true;
           return 0;
         }
         const int err = errno;
@@ -760,7 +761,8 @@ void Replacement::Backup(std::string_view leaf) {
   const std::string backup = InDir(dir, name);
   // A file with other names is about to be rewritten in place: its backup
   // must be a copy, not one more name of it.
-  if (const int err = CloneFile(target_, backup, !in_place_); err != 0) Fail(WriteError(err), err);
+  if (const int err = CloneFile(target_, backup, !in_place_, &backup_linked_); err != 0)
+    Fail(WriteError(err), err);
   backup_ = backup;
 }
 
@@ -802,8 +804,13 @@ bool Replacement::Rollback() {
     ok = false;
   } else if (in_place_) {
     ok = RestoreInPlace(backup_, target_);
+  } else if (backup_linked_) {
+    // The backup is the old file itself: it goes back under its name, so
+    // that it is not left with a second one.
+    ok = ::rename(backup_.c_str(), target_.c_str()) == 0;
+    if (ok) SyncDir(HostDir(target_));
   } else {
-    ok = CloneFile(backup_, target_, true) == 0;
+    ok = CloneFile(backup_, target_, false) == 0;
   }
   if (ok) committed_ = false;
   return ok;

@@ -113,8 +113,10 @@ class Replacement {
   // Puts the new contents in place. Throws IoError; the old file is then as
   // it was (an in-place rewrite that fails is undone from the backup).
   void Commit();
-  // After Commit: the old file back from the backup, or a file that did not
-  // exist removed. False when that failed or there is no backup.
+  // After Commit: the old file back from the backup (the backup itself when
+  // it is the old file under a second name, so it is gone afterwards), or a
+  // file that did not exist removed. False when that failed or there is no
+  // backup.
   bool Rollback();
 
  private:
@@ -126,6 +128,7 @@ class Replacement {
   std::vector<uint8_t> data_;
   bool existed_ = false;
   bool in_place_ = false;
+  bool backup_linked_ = false;  // the backup is the old file, not a copy
   bool committed_ = false;
 };
 

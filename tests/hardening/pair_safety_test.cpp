@@ -378,6 +378,7 @@ TEST_F(PairSafety, AFailureAfterTheFirstFileRollsItBack) {
   ASSERT_EQ(::stat((prog / "TAVEL.PRM").c_str(), &after), 0);
   EXPECT_EQ(ReadFile(prog / "TAVEL.PRM"), Tavel("Old Sysop", 19));
   EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_nlink, 1u) << "the backup left as a second name of TAVEL.PRM";
   EXPECT_EQ(Params.Get(gp::SysOp), "New Sysop");
   EXPECT_EQ(Temporaries(prog), std::vector<std::string>{});
 }
