@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::WriteFile(dir / "AREAS.PRM", data, size);
   const std::vector<uint8_t> input(data, data + size);
   const std::vector<uint8_t> tavel(params.bytes.begin(), params.bytes.end());
-  const std::vector<std::string> names = {"AREAS.PRM", "TAVEL.PRM"};
+  std::vector<std::string> names = {"AREAS.PRM", "TAVEL.PRM"};
   const size_t records = size / ar::kSize;
   auto unchanged = [&](const char* when) {
     if (fuzz::ReadFile(dir / "AREAS.PRM") != input) fuzz::Fail(std::string("AREAS.PRM ") + when);
@@ -59,6 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::Fail("area " + std::to_string(k) + " is not record " + std::to_string(k));
     WriteParamFiles();
   }
+  // The save keeps the previous versions, the same bytes, beside them.
+  names = {"AREAS.BAK", "AREAS.PRM", "TAVEL.BAK", "TAVEL.PRM"};
+  if (fuzz::ReadFile(dir / "AREAS.BAK") != input) fuzz::Fail("AREAS.BAK is not the old file");
   unchanged("after saving");
 
   // The whole program: the list is scrolled, the first area opened in the

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DefaultArea(area, "");
   fuzz::WriteFile(dir / "AREAS.PRM", area.bytes.data(), area.bytes.size());
   const std::vector<uint8_t> input(data, data + size);
-  const std::vector<std::string> names = {"AREAS.PRM", "TAVEL.PRM"};
+  std::vector<std::string> names = {"AREAS.PRM", "TAVEL.PRM"};
 
   {
     fuzz::Session session;
@@ -53,6 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (fuzz::ReadFile(dir / "AREAS.PRM") !=
       std::vector<uint8_t>(area.bytes.begin(), area.bytes.end()))
     fuzz::Fail("AREAS.PRM changed");
+  // The save keeps the previous versions beside them.
+  if (fuzz::ReadFile(dir / "TAVEL.BAK") != input) fuzz::Fail("TAVEL.BAK is not the old file");
+  names = {"AREAS.BAK", "AREAS.PRM", "TAVEL.BAK", "TAVEL.PRM"};
   if (fuzz::ScratchNames() != names) fuzz::Fail("a file was left behind");
 
   // The whole program on the saved file: every menu is opened and left; the

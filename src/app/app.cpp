@@ -192,12 +192,18 @@ void FileMenu() {
 }
 
 int RunProgram() {
+  // The pair is found and locked before anything is shown: a second copy
+  // ends at once.
+  ParamLock lock;
+  const ParamLocation where = LocateParamFiles();
+  if (const auto conflict = lock.Acquire(where)) throw ParamFilesInUse(*conflict);
   ResetConsole();
   CursorOff();
   DrawDesktop();
   ShowTitleWindow();
-  LoadParamFiles(Cancelled);
+  LoadParamFiles(where, Cancelled);
   if (!Cancelled) {
+    WarnIfReadOnly();
     ConfigChanged = false;
     do {
       Cancelled = false;
@@ -232,6 +238,9 @@ int RunOnTerminal() {
   } catch (const TooManyAreas& e) {
     fatal = FatalMessage(e);
     status = kRangeError;
+  } catch (const ParamFilesInUse& e) {
+    fatal = FatalMessage(e);
+    status = kSharingViolation;
   } catch (const std::bad_alloc&) {
     fatal = "tavelsetup: error " + std::to_string(kHeapOverflow) + " (Heap overflow error)";
     status = kHeapOverflow;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
-#include <vector>
+#include "app/param_files.h"
 
 namespace tavel {
 
@@ -15,7 +15,8 @@ struct IoError;
 
 // Runs the whole program on the current host; returns the exit status. A
 // failed file operation propagates as dos::IoError, an AREAS.PRM that holds
-// more areas than the table takes as TooManyAreas.
+// more areas than the table takes as TooManyAreas, a pair another copy of the
+// program holds as ParamFilesInUse (before anything is shown).
 int RunProgram();
 
 // Installs the terminal host, runs the program, restores the terminal and
@@ -41,19 +42,16 @@ void FileMenu();
 // Finds ProgramDir and MailDir, loads TAVEL.PRM and AREAS.PRM (offering to
 // create a missing one). `cancelled` is set when the operator declined.
 void LoadParamFiles(bool& cancelled);
-// Asks whether to save; Y writes both files, Esc sets Cancelled.
+// The same on a pair already located (and locked).
+void LoadParamFiles(const ParamLocation& where, bool& cancelled);
+// The warning box for a pair that cannot be saved, naming its first file
+// that cannot be replaced.
+void WarnIfReadOnly();
+// Asks whether to save; Y writes both files, Esc sets Cancelled. Before the
+// writing, each file another program changed since the load is shown and
+// may be left alone (N, Esc); a save that fails is shown in the error box.
+// Either way nothing is written, Cancelled is set and the edits are kept.
 void SavePrompt();
-// Writes TAVEL.PRM (format bytes set to 20 and 0) and AREAS.PRM. Each file is
-// replaced atomically; when AREAS.PRM cannot be written, the TAVEL.PRM just
-// written is put back as it was before the save is reported as failed.
-// `options` are for a save from the command line, which writes the bytes it
-// was given.
-struct SaveOptions {
-  bool current_format = true;       // FormatVersion 20 and FormatRevision 0
-  std::vector<uint8_t> tavel_tail;  // bytes after the record in TAVEL.PRM
-  std::vector<uint8_t> areas_tail;  // bytes after the last record in AREAS.PRM
-};
-void WriteParamFiles(const SaveOptions& options = {});
 
 // The error number of a load that would not fit the table: the range error of
 // a table index beyond its last slot.

@@ -341,6 +341,10 @@ int Load(const Options& o) {
     return 1;
   }
 
+  // One copy at a time on the pair, as in the full-screen program.
+  ParamLock lock;
+  if (const auto conflict = lock.Acquire(LocateParamFiles())) throw ParamFilesInUse(*conflict);
+
   // The files as they are, or the values of new ones where there are none.
   FindParamDirs();
   ConfigImage image;
@@ -363,6 +367,8 @@ int Load(const Options& o) {
   } else {
     image.areas = {new_area()};
   }
+  // What was read, so that a write by another program meanwhile is noticed.
+  RememberParamFiles();
 
   if (const auto problem = LoadJson(text, image, new_area)) {
     Err("tavelsetup: " + (o.file == "-" ? std::string("standard input") : o.file) + ": " +
@@ -373,13 +379,17 @@ int Load(const Options& o) {
   for (const std::string& l : ParamProblems(image.params)) Err(l);
   for (const std::string& l : AreaProblems(image.areas, &image.params)) Err(l);
 
+  if (const auto changed = ChangedParamFiles(); !changed.empty()) {
+    Err("tavelsetup: " + changed.front() + " was changed by another program; nothing written");
+    return 1;
+  }
   UseImage(image);
   SaveOptions save;
   save.current_format = false;
   save.tavel_tail = image.tavel_tail;
   save.areas_tail = image.areas_tail;
-  // The one save of the command line: the interactive save's, writing both
-  // files as given.
+  // The interactive program's save (backups, held signals, rollback),
+  // writing both files as given.
   WriteParamFiles(save);
   return 0;
 }
@@ -414,6 +424,9 @@ int RunAction(const Options& o) {
   } catch (const TooManyAreas& e) {
     Err(FatalMessage(e));
     status = kRangeError;
+  } catch (const ParamFilesInUse& e) {
+    Err(FatalMessage(e));
+    status = kSharingViolation;
   }
   if (std::fflush(stdout) != 0 && status == 0) {
     Err(std::string("tavelsetup: standard output: ") + std::strerror(errno));

@@ -56,11 +56,19 @@ void CheckDirValues() {
   DirName("DROMO");
 }
 
-void FindParamDirs() {
-  ProgramDir = SearchedDir("TAVEL").value_or("");
+ParamDirs SearchParamDirs() {
+  ParamDirs dirs;
+  dirs.program_dir = SearchedDir("TAVEL").value_or("");
   const auto mail = SearchedDir("DROMO");
-  MailDir = mail ? *mail : ProgramDir;
-  if (MailDir.empty()) MailDir = ProgramDir;
+  dirs.mail_dir = mail ? *mail : dirs.program_dir;
+  if (dirs.mail_dir.empty()) dirs.mail_dir = dirs.program_dir;
+  return dirs;
+}
+
+void FindParamDirs() {
+  const ParamDirs dirs = SearchParamDirs();
+  ProgramDir = dirs.program_dir;
+  MailDir = dirs.mail_dir;
 }
 
 bool FindAreasFile() {

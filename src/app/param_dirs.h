@@ -27,6 +27,14 @@ void SetDirectoryArgument(std::optional<std::string> dir);
 // them; throws DirRefused with the line to show.
 void CheckDirValues();
 
+// The directories of DIRECTORY (or TAVEL) and DROMO by the rules below,
+// without setting anything.
+struct ParamDirs {
+  std::string program_dir;
+  std::string mail_dir;
+};
+ParamDirs SearchParamDirs();
+
 // Sets ProgramDir and MailDir from DIRECTORY (or TAVEL) and DROMO: a directory
 // that cannot be searched gives the current directory (DROMO: ProgramDir).
 // Throws DirRefused.

@@ -41,13 +41,7 @@ std::string KindPart(const AreaRec& area) {
 // The choice window for an existing name. True when the operator chose,
 // `append` then telling which; false after Esc.
 bool AskAppend(bool& append) {
-  CopyScreen(0, 3);
-  DrawFrame(15, 10, 65, 14, kCyan, kBlack);
-  Window(16, 11, 64, 13);
-  TextColor(kYellow);
-  GotoXY(21, 1);
-  Write("WARNING!");
-  TextColor(kWhite);
+  WarningWindow();
   GotoXY(4, 3);
   Write("File already exists; Append or Overwrite ? ");
   TextColor(kBlack);

@@ -212,7 +212,8 @@ void FrameTitle(int column, int row, std::string_view text, Colours colours) {
   Write(text);
 }
 
-void ErrorBox(int slot, int message_column, std::string_view message, Alert alert, uint8_t silent) {
+void ErrorBox(int slot, int message_column, std::string_view message, Alert alert, uint8_t silent,
+              std::string_view second, int second_column) {
   CopyScreen(0, slot);
   DrawFrame(15, 10, 65, 14, kRed, kLightCyan);
   Window(16, 11, 64, 13);
@@ -223,6 +224,10 @@ void ErrorBox(int slot, int message_column, std::string_view message, Alert aler
   else
     Write(Beep(silent));
   Write(message);
+  if (!second.empty()) {
+    GotoXY(second_column - 15, 2);
+    Write(second);
+  }
   TextColor(kYellow);
   GotoXY(13, 3);
   Write("Press any key to continue: ");
@@ -231,6 +236,16 @@ void ErrorBox(int slot, int message_column, std::string_view message, Alert aler
   GetKey();
   WholeScreen();
   CopyScreen(slot, 0);
+}
+
+void WarningWindow() {
+  CopyScreen(0, 3);
+  DrawFrame(15, 10, 65, 14, kCyan, kBlack);
+  Window(16, 11, 64, 13);
+  TextColor(kYellow);
+  GotoXY(21, 1);
+  Write("WARNING!");
+  TextColor(kWhite);
 }
 
 std::string Fit(std::string_view text, size_t width) {

@@ -131,8 +131,16 @@ enum class Alert { kBeep, kBell };
 // 10-14 in the error colours, writes `message` on row 11 from screen column
 // `message_column` after the alert, "Press any key to continue: " on row 13,
 // waits for one key (an extended key is taken whole) with the cursor after the
-// prompt, and restores the screen with the window the whole screen.
-void ErrorBox(int slot, int message_column, std::string_view message, Alert alert, uint8_t silent);
+// prompt, and restores the screen with the window the whole screen. A
+// `second` line goes on row 12 from screen column `second_column`.
+void ErrorBox(int slot, int message_column, std::string_view message, Alert alert, uint8_t silent,
+              std::string_view second = {}, int second_column = 0);
+// The window of a warning that asks (Append or Overwrite, Overwrite ?): saves
+// the screen into slot 3, frames columns 15-65, rows 10-14 in cyan with a
+// black frame, writes "WARNING!" in yellow in the middle of row 11, and leaves
+// the window the frame's inside with the text white. The caller restores
+// slot 3.
+void WarningWindow();
 
 // Pads or cuts `text` to exactly `width` characters.
 std::string Fit(std::string_view text, size_t width);

@@ -141,7 +141,10 @@ TEST_F(AppE2e, OldFormatIsRewrittenWithOnlyItsFirstTwoBytesChanged) {
   ASSERT_EQ(saved.size(), 7901u);
   for (size_t i = 0; i < saved.size(); ++i) ASSERT_EQ(saved[i], expected[i]) << "offset " << i;
   EXPECT_EQ(ReadFile(run / "AREAS.PRM"), areas);
-  EXPECT_EQ(FilesIn(run), 2u);
+  // The previous versions are kept beside them.
+  EXPECT_EQ(ReadFile(run / "TAVEL.BAK"), tavel);
+  EXPECT_EQ(ReadFile(run / "AREAS.BAK"), areas);
+  EXPECT_EQ(FilesIn(run), 4u);
 }
 
 TEST_F(AppE2e, ShortTavelFileEndsWithItsErrorNumber) {
@@ -184,9 +187,10 @@ TEST_F(AppE2e, TooManyAreasEndsWithAMessageAndWritesNothing) {
   EXPECT_EQ(FilesIn(run), 2u);
 }
 
-// AREAS.PRM cannot be written at the save: the program ends with the error's
-// number and TAVEL.PRM is put back as it was, so the pair still matches.
-TEST_F(AppE2e, FailedSaveEndsWithItsErrorAndKeepsTavelFile) {
+// The DROMO directory of AREAS.PRM vanishes between load and save: the
+// warning says so; Y tries, the save fails and is shown, TAVEL.PRM is as it
+// was, and the program is back in the menus with its edits; it ends normally.
+TEST_F(AppE2e, AVanishedAreasFileIsShownAndAFailedSaveKeepsTheEdits) {
   GlobalParams params;
   DefaultParams(params);
   params.Set(gp::FormatVersion, 19);
@@ -206,14 +210,19 @@ TEST_F(AppE2e, FailedSaveEndsWithItsErrorAndKeepsTavelFile) {
   tv.Keys("Escape");
   ASSERT_TRUE(tv.WaitFor("Save changes ? (Y/N) :")) << tv.ScreenText();
   tv.Text("y");
-  const int status = tv.WaitExit();
+  ASSERT_TRUE(tv.WaitFor("AREAS.PRM was changed by another program.")) << tv.ScreenText();
+  EXPECT_TRUE(tv.WaitFor("Overwrite ? (Y/N) :")) << tv.ScreenText();
+  tv.Text("y");
+  ASSERT_TRUE(tv.WaitFor("ERROR: Can't save ")) << tv.ScreenText();
+  EXPECT_TRUE(tv.WaitFor("AREAS.PRM: Path not found")) << tv.ScreenText();
+  tv.Text("x");
+  ASSERT_TRUE(tv.WaitFor(" Display program information")) << tv.ScreenText();
+  tv.Keys("Escape");
+  ASSERT_TRUE(tv.WaitFor("Save changes ? (Y/N) :")) << tv.ScreenText();
+  tv.Text("n");
+  EXPECT_EQ(tv.WaitExit(), 0);
   ExpectRestored(tv);
-  const auto lines = ErrorLines();
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].rfind("tavelsetup: error " + std::to_string(status) + " (", 0), 0u)
-      << lines[0];
-  EXPECT_NE(lines[0].find("AREAS.PRM"), std::string::npos) << lines[0];
-  EXPECT_EQ(status, 3) << "path not found";
+  EXPECT_EQ(ErrorLines(), std::vector<std::string>{});
   EXPECT_EQ(ReadFile(run / "TAVEL.PRM"), tavel);
   EXPECT_EQ(FilesIn(run), 1u);
 }

@@ -1,9 +1,11 @@
 // Saving on a failing disk: a full disk, an I/O error and a short write
 // injected into every write, and directories and files the program may not
 // write to (as an unprivileged user). Each time the old TAVEL.PRM and
-// AREAS.PRM stay byte for byte, no temporary file is left, and the program
-// ends with the error: its number, meaning and file. The profile export on a
-// failing disk shows its error box and the program goes on.
+// AREAS.PRM stay byte for byte, no temporary file is left, the error box
+// names the file and the reason, and the program is back in the menus with
+// every edit; leaving again asks again. A place that cannot be saved is
+// reported at the start. The profile export on a failing disk shows its error
+// box and the program goes on.
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -12,6 +14,7 @@
 
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -55,8 +58,52 @@ Bytes TwoAreas() {
   return data;
 }
 
-// Dismiss the title window, leave the menus, answer Y.
-const std::vector<std::string> kSaveKeys = {"x", "{Esc}", "Y"};
+// Dismiss the title window, leave the menus, answer Y; a key closes the
+// error box; leave again and answer N.
+const std::vector<std::string> kSaveKeys = {"x", "{Esc}", "Y", "k", "{Esc}", "N"};
+constexpr size_t kBoxAt = 3;    // keys typed when the error box waits
+constexpr size_t kAgainAt = 5;  // ... when the save prompt asks again
+
+// What the operator saw of a failed save, taken at the waits.
+struct SeenFailure {
+  std::string box11, box13;    // rows 11 and 13 of the error box
+  uint8_t box_attr = 0;        // attribute of the box's message cell
+  bool asked_again = false;    // the save prompt again, after the menus
+  bool edits_kept = false;     // ConfigChanged, both areas and the user name
+  std::string warn11, warn12;  // rows 11 and 12 of the read-only warning
+};
+// Types kSaveKeys, with `first` (the read-only warning's key) after the
+// title window's, and notes what was shown.
+void WatchFailure(ScriptedHost& host, SeenFailure& seen,
+                  const std::vector<std::string>& first = {}) {
+  std::vector<std::string> keys = {kSaveKeys[0]};
+  keys.insert(keys.end(), first.begin(), first.end());
+  keys.insert(keys.end(), kSaveKeys.begin() + 1, kSaveKeys.end());
+  const size_t offset = first.size();
+  TypeSlowly(host, keys, [&seen, offset](size_t typed) {
+    if (offset > 0 && typed == 1) {
+      seen.warn11 = ScreenRow(11);
+      seen.warn12 = ScreenRow(12);
+    }
+    if (typed == kBoxAt + offset) {
+      seen.box11 = ScreenRow(11);
+      seen.box13 = ScreenRow(13);
+      seen.box_attr = LiveScreen()[CellOffset(40, 11) + 1];
+    }
+    if (typed == kAgainAt + offset) {
+      seen.asked_again = ScreenRow(13).find("Save changes ? (Y/N) : ") != std::string::npos;
+      seen.edits_kept = ConfigChanged && Areas.Count() == 2 && Params.Get(gp::SysOp) == "Old Sysop";
+    }
+  });
+}
+void ExpectShown(const SeenFailure& seen, const std::string& file, const std::string& reason) {
+  EXPECT_NE(seen.box11.find("ERROR: Can't save "), std::string::npos) << seen.box11;
+  EXPECT_NE(seen.box11.find(file + ": " + reason + " "), std::string::npos) << seen.box11;
+  EXPECT_NE(seen.box13.find("Press any key to continue: "), std::string::npos) << seen.box13;
+  EXPECT_EQ(seen.box_attr, kRed << 4 | kWhite) << "not in the error colours";
+  EXPECT_TRUE(seen.asked_again) << "not back in the menus with the save prompt on leaving";
+  EXPECT_TRUE(seen.edits_kept) << "the edits in memory were lost";
+}
 
 class DiskFaults : public ::testing::Test {
  protected:
@@ -107,7 +154,7 @@ class DiskFaults : public ::testing::Test {
 
 // ---- Injected write failures -------------------------------------------------
 
-TEST_F(DiskFaults, SavingOnAFailingDiskKeepsBothFilesAndEndsWithTheError) {
+TEST_F(DiskFaults, SavingOnAFailingDiskKeepsBothFilesAndTheEdits) {
   struct Case {
     const char* name;
     dos::Fault fault;
@@ -126,19 +173,14 @@ TEST_F(DiskFaults, SavingOnAFailingDiskKeepsBothFilesAndEndsWithTheError) {
     TearDown();
     SetUp();
     WriteFiles(c.areas_in_mail);
-    TypeSlowly(host, kSaveKeys);
+    SeenFailure seen;
+    WatchFailure(host, seen);
     dos::InjectFault(c.fault);
-    try {
-      RunProgram();
-      ADD_FAILURE() << "the save was reported as done";
-    } catch (const dos::IoError& e) {
-      ++faults;
-      EXPECT_EQ(e.code, dos::kDiskWriteError);
-      EXPECT_EQ(e.file, prog.string() + "\\TAVEL.PRM");
-      EXPECT_EQ(FatalMessage(e).rfind("tavelsetup: error 101 (Disk write error): ", 0), 0u)
-          << FatalMessage(e);
-      EXPECT_NE(FatalMessage(e).find("TAVEL.PRM"), std::string::npos) << FatalMessage(e);
-    }
+    int status = -1;
+    EXPECT_NO_THROW(status = RunProgram());
+    EXPECT_EQ(status, 0);
+    ++faults;
+    ExpectShown(seen, "TAVEL.PRM", c.fault == dos::Fault::kDiskFull ? "Disk full" : "I/O error");
     dos::InjectFault(dos::Fault::kNone);
     ExpectUntouched(c.name);
   }
@@ -255,8 +297,9 @@ TEST_F(DiskFaults, SavingWhereTheUserMayNotWriteKeepsBothFiles) {
     WriteFiles(c.areas_in_mail);
     Lock(prog, mail, areas_dir, c.lock);
     const fs::perms tavel_mode = fs::status(prog / "TAVEL.PRM").permissions();
-    TypeSlowly(host, kSaveKeys);
-    const auto [status, message] = AsNobody([](std::string& text) {
+    SeenFailure seen;
+    WatchFailure(host, seen, {"w"});
+    const auto [status, message] = AsNobody([&](std::string& text) {
       text = "no error";
       try {
         RunProgram();
@@ -264,13 +307,32 @@ TEST_F(DiskFaults, SavingWhereTheUserMayNotWriteKeepsBothFiles) {
         text = FatalMessage(e);
         return e.code;
       }
+      // What the operator saw, for the parent.
+      text = seen.box11 + "\n" + seen.box13 + "\n" + seen.warn11 + "\n" + seen.warn12 + "\n" +
+             std::to_string(seen.box_attr) + "\n" + (seen.asked_again ? "1" : "0") +
+             (seen.edits_kept ? "1" : "0") + "\n";
       return 0;
     });
     ASSERT_TRUE(WIFEXITED(status)) << StatusText(status);
-    EXPECT_EQ(WEXITSTATUS(status), dos::kAccessDenied) << message;
-    if (WEXITSTATUS(status) == dos::kAccessDenied) ++refused;
-    EXPECT_EQ(message.rfind("tavelsetup: error 5 (File access denied): ", 0), 0u) << message;
-    EXPECT_NE(message.find(c.failing), std::string::npos) << message;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << message;
+    std::vector<std::string> lines;
+    {
+      std::istringstream in(message);
+      for (std::string line; std::getline(in, line);) lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 6u) << message;
+    SeenFailure got;
+    got.box11 = lines[0];
+    got.box13 = lines[1];
+    got.box_attr = uint8_t(std::stoi(lines[4]));
+    got.asked_again = lines[5][0] == '1';
+    got.edits_kept = lines[5][1] == '1';
+    EXPECT_NE(lines[2].find(std::string(c.failing) + " is read-only!"), std::string::npos)
+        << lines[2];
+    EXPECT_NE(lines[2].find("WARNING! "), std::string::npos) << lines[2];
+    EXPECT_NE(lines[3].find("Changes cannot be saved."), std::string::npos) << lines[3];
+    ExpectShown(got, c.failing, "Access denied");
+    if (!HasFailure()) ++refused;
     ExpectUntouched(c.name);
     EXPECT_EQ(fs::status(prog / "TAVEL.PRM").permissions(), tavel_mode);
   }
@@ -283,7 +345,8 @@ TEST_F(DiskFaults, WriteToWhereTheUserMayNotWriteShowsTheErrorBoxAndGoesOn) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to hand the files to another user";
   WriteFiles(false);
   Lock(prog, mail, areas_dir, Lock::kProgDir);
-  std::vector<std::string> keys = {"x", "{Down}", "{Enter}"};
+  // The title window's key, the read-only warning's, then Write To.
+  std::vector<std::string> keys = {"x", "w", "{Down}", "{Enter}"};
   for (auto& k : Typing("OUT.TXT")) keys.push_back(k);
   const size_t box_at = keys.size() + 1;
   for (const char* k : {"{Enter}", "{Esc}", "{Esc}", "N"}) keys.push_back(k);
@@ -307,10 +370,10 @@ TEST_F(DiskFaults, WriteToWhereTheUserMayNotWriteShowsTheErrorBoxAndGoesOn) {
   ExpectUntouched("Write To in a read-only directory");
 }
 
-// The real program in a terminal, as the unprivileged user: the error line
-// on standard error after the terminal is given back, the error number as
-// the exit status.
-TEST_F(DiskFaults, TheProgramInATerminalReportsAFailedSaveAndRestoresTheTerminal) {
+// The real program in a terminal, as the unprivileged user: the warning at
+// the start, the error box at the save, back in the menus, and an ordinary
+// end with nothing on standard error and the terminal given back.
+TEST_F(DiskFaults, TheProgramInATerminalKeepsTheEditsAfterAFailedSave) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to hand the files to another user";
   for (const LockCase& c : {kLockCases[0], kLockCases[2]}) {
     SCOPED_TRACE(c.name);
@@ -326,22 +389,25 @@ TEST_F(DiskFaults, TheProgramInATerminalReportsAFailedSaveAndRestoresTheTerminal
                          root.string(), env);
     ASSERT_TRUE(tv.WaitFor("Velmor SetUp")) << tv.ScreenText();
     tv.Keys("x");
+    ASSERT_TRUE(tv.WaitFor(std::string(c.failing) + " is read-only!")) << tv.ScreenText();
+    EXPECT_TRUE(tv.WaitFor("Changes cannot be saved.")) << tv.ScreenText();
+    tv.Keys("x");
     ASSERT_TRUE(tv.WaitFor("Prog. Info")) << tv.ScreenText();
     tv.Keys("Escape");
     ASSERT_TRUE(tv.WaitFor("Save changes ?")) << tv.ScreenText();
     tv.Keys("Y");
-    EXPECT_EQ(tv.WaitExit(), dos::kAccessDenied);
+    ASSERT_TRUE(tv.WaitFor(std::string(c.failing) + ": Access denied")) << tv.ScreenText();
+    EXPECT_TRUE(tv.WaitFor("ERROR: Can't save ")) << tv.ScreenText();
+    Figure("terminal save failure: " + tv.Screen()[10]);
+    tv.Keys("x");
+    ASSERT_TRUE(tv.WaitFor("Prog. Info")) << tv.ScreenText();
+    tv.Keys("Escape");
+    ASSERT_TRUE(tv.WaitFor("Save changes ?")) << tv.ScreenText();
+    tv.Keys("N");
+    EXPECT_EQ(tv.WaitExit(), 0);
     EXPECT_EQ(tv.Format("#{alternate_on}"), "0");
     EXPECT_EQ(tv.Format("#{cursor_flag}"), "1");
-    std::vector<std::string> lines;
-    {
-      std::ifstream in(errors);
-      for (std::string line; std::getline(in, line);) lines.push_back(line);
-    }
-    ASSERT_EQ(lines.size(), 1u);
-    Figure("terminal save failure: " + lines[0]);
-    EXPECT_EQ(lines[0].rfind("tavelsetup: error 5 (File access denied): ", 0), 0u) << lines[0];
-    EXPECT_NE(lines[0].find(c.failing), std::string::npos) << lines[0];
+    EXPECT_EQ(test::ReadFile(errors), Bytes{});
     fs::remove(errors);
     ExpectUntouched(c.name);
   }
