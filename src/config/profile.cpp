@@ -8,7 +8,7 @@
 #include "config/records.h"
 #include "config/state.h"
 #include "platform/dosfs.h"
-#include "platform/dosnames.h"
+#include "platform/dos_names.h"
 #include "screen/console.h"
 #include "screen/editors.h"
 #include "screen/kit.h"

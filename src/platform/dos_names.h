@@ -1,6 +1,7 @@
-// Directory names between the host and the parameter files: host paths given
-// on the command line or in the environment turned into the DOS-style names
-// the program keeps, and host directories named by the drive that covers them.
+// DOS names: host paths given on the command line or in the environment
+// turned into the DOS-style names the program keeps, host directories named by
+// the drive that covers them, and what a name can stand for besides a file (a
+// pattern, or a device).
 #pragma once
 
 #include <optional>
@@ -23,5 +24,14 @@ std::optional<std::string> DriveName(std::string_view dir);
 // it, so that the DOS programs reading AREAS.PRM can use it; else the name as
 // it stands.
 std::string NewAreaPath(std::string_view program_dir);
+
+// Whether the last part of `dos_path` is a DOS device (CON, PRN, AUX, NUL,
+// COM1-COM4, LPT1-LPT3) as DOS recognises one: in any directory, in any case,
+// with any extension ("NUL.TXT") and with a trailing colon ("PRN:").
+bool NamesDevice(std::string_view dos_path);
+
+// Whether `dos_path` can name a file to create: its last part is not empty,
+// holds no "*" or "?", and is not a device.
+bool NamesPlainFile(std::string_view dos_path);
 
 }  // namespace tavel::dos
