@@ -11,6 +11,7 @@
 #include "areas/areas.h"
 #include "config/profile.h"
 #include "config/state.h"
+#include "platform/batch_host.h"
 #include "platform/dosfs.h"
 #include "platform/terminal_host.h"
 #include "screen/kit.h"
@@ -197,6 +198,10 @@ int RunProgram() {
   ParamLock lock;
   const ParamLocation where = LocateParamFiles();
   if (const auto conflict = lock.Acquire(where)) throw ParamFilesInUse(*conflict);
+  return RunProgram(where);
+}
+
+int RunProgram(const ParamLocation& where) {
   ResetConsole();
   CursorOff();
   DrawDesktop();
@@ -217,6 +222,28 @@ int RunProgram() {
 }
 
 int RunOnTerminal() {
+  // The pair is found and locked before the terminal is taken, so that a
+  // second copy leaves the screen untouched and says why on a plain line.
+  ParamLock lock;
+  ParamLocation where;
+  {
+    BatchHost plain;
+    SetHost(&plain);
+    std::optional<LockConflict> conflict;
+    try {
+      where = LocateParamFiles();
+      conflict = lock.Acquire(where);
+    } catch (const dos::IoError& e) {
+      SetHost(nullptr);
+      std::fprintf(stderr, "%s\n", FatalMessage(e).c_str());
+      return e.code;
+    }
+    SetHost(nullptr);
+    if (conflict) {
+      std::fprintf(stderr, "%s\n", FatalMessage(ParamFilesInUse(*conflict)).c_str());
+      return kSharingViolation;
+    }
+  }
   std::unique_ptr<TerminalHost> terminal;
   try {
     terminal = std::make_unique<TerminalHost>();
@@ -229,7 +256,7 @@ int RunOnTerminal() {
   int status = 0;
   std::string fatal;
   try {
-    status = RunProgram();
+    status = RunProgram(where);
   } catch (const QuitWithoutSaving&) {
     status = 0;  // Ctrl-Q on the too-small notice: nothing is written
   } catch (const dos::IoError& e) {

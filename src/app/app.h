@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+
 #include "app/param_files.h"
 
 namespace tavel {
@@ -18,6 +19,8 @@ struct IoError;
 // more areas than the table takes as TooManyAreas, a pair another copy of the
 // program holds as ParamFilesInUse (before anything is shown).
 int RunProgram();
+// The same on a pair already located and locked by the caller.
+int RunProgram(const ParamLocation& where);
 
 // Installs the terminal host, runs the program, restores the terminal and
 // reports a fatal file error; returns the process exit status.

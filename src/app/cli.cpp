@@ -43,7 +43,8 @@ constexpr const char* kUsage =
     "\n"
     "Exit status: 0 success; 1 problems found (--check) or input refused (--load);\n"
     "2 wrong usage; 3 a directory name too long for the files; the run-time error\n"
-    "number when a parameter file cannot be read or written.\n";
+    "number when a parameter file cannot be read or written; 32 when another\n"
+    "tavelsetup has the files open.\n";
 
 constexpr int kUsageError = 2;
 

@@ -16,6 +16,7 @@
 #include "config/records.h"
 #include "config/state.h"
 #include "e2e/default_files.h"
+#include "platform/scripted_host.h"
 #include "support/files.h"
 #include "support/screen_test.h"
 #include "support/tmux.h"
@@ -331,6 +332,37 @@ TEST_F(CliE2e, JqEditChangesExactlyThatField) {
   expected.Set(ar::Title, "Local chat");
   expected.Set(ar::Kind, kKindLocal);
   EXPECT_TRUE(added == expected);
+}
+
+// --load keeps to the full-screen program's lock: while another copy holds
+// the pair it writes nothing and ends with the sharing violation; once the
+// pair is free the same load goes through, with the backups of a save.
+TEST_F(CliE2e, LoadWhileAnotherCopyHoldsThePairWritesNothing) {
+  const Bytes t = Tavel(), a = AreasFile();
+  const Result dump = Cli("--dump");
+  ASSERT_EQ(dump.status, 0);
+  ScriptedHost host;
+  host.SetEnv("TAVEL", dir.string());
+  SetHost(&host);
+  ParamLock held;
+  const bool locked = !held.Acquire(LocateParamFiles());
+  const Result r = Cli("--load -", dump.out);
+  held.Release();
+  SetHost(nullptr);
+  ASSERT_TRUE(locked);
+  EXPECT_EQ(r.status, 32);
+  EXPECT_NE(r.err.find("tavelsetup: TAVEL.PRM is in use by another tavelsetup (process " +
+                       std::to_string(getpid()) + ")"),
+            std::string::npos)
+      << r.err;
+  EXPECT_TRUE(Tavel() == t);
+  EXPECT_TRUE(AreasFile() == a);
+  EXPECT_FALSE(fs::exists(dir / "TAVEL.BAK"));
+
+  EXPECT_EQ(Cli("--load -", dump.out).status, 0);
+  EXPECT_TRUE(Tavel() == t);
+  EXPECT_TRUE(ReadFile(dir / "TAVEL.BAK") == t);
+  EXPECT_TRUE(ReadFile(dir / "AREAS.BAK") == a);
 }
 
 // Input that --load refuses changes nothing, and the message names where the
