@@ -14,7 +14,10 @@ constexpr const char* kTavel = "TAVEL.PRM: ";
 constexpr const char* kAreas = "AREAS.PRM: ";
 
 std::string Quoted(const std::string& cp437) {
-  return "'" + Cp437ToUtf8(cp437) + "'";
+  std::string quoted = "'";
+  quoted += Cp437ToUtf8(cp437);
+  quoted += "'";
+  return quoted;
 }
 
 // The length byte of a text beyond its field.

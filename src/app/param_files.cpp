@@ -317,8 +317,10 @@ void WriteParamFiles(const SaveOptions& options) {
     Params.Set(gp::FormatVersion, 20);
     Params.Set(gp::FormatRevision, 0);
   }
-  std::vector<uint8_t> tavel_image(Params.bytes.begin(), Params.bytes.end());
-  tavel_image.insert(tavel_image.end(), options.tavel_tail.begin(), options.tavel_tail.end());
+  std::vector<uint8_t> tavel_image(Params.bytes.size() + options.tavel_tail.size());
+  std::copy(Params.bytes.begin(), Params.bytes.end(), tavel_image.begin());
+  std::copy(options.tavel_tail.begin(), options.tavel_tail.end(),
+            tavel_image.begin() + Params.bytes.size());
   std::vector<uint8_t> areas_image = AreaFileImage();
   areas_image.insert(areas_image.end(), options.areas_tail.begin(), options.areas_tail.end());
   // Held first, released last: the temporary files are gone and both files

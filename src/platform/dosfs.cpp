@@ -629,7 +629,8 @@ long FlockHolder(const struct stat& st) {
   char exact[64];
   std::snprintf(exact, sizeof exact, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
                 static_cast<unsigned long long>(st.st_ino));
-  const std::string inode = ":" + std::to_string(st.st_ino);
+  std::string inode = ":";
+  inode += std::to_string(st.st_ino);
   std::ifstream in("/proc/locks");
   long by_inode = 0;
   int inode_matches = 0;

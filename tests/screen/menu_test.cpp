@@ -95,11 +95,13 @@ TEST_F(MenuTest, KeysMoveTheBarAndEndTheRun) {
     menu.beep = [&] { ++beeps; };
     menu.draw = [&](int) { ++draws; };
     menu.moved = [&](int, int from, int to) {
-      moves += (moves.empty() ? "" : " ") + std::to_string(from) + ">" + std::to_string(to);
+      moves += moves.empty() ? "" : " ";
+      moves += std::to_string(from) + ">" + std::to_string(to);
     };
     if (c.choose != Choose::kNone)
       menu.choose = [&, how = c.choose](int row) {
-        chosen += (chosen.empty() ? "" : " ") + std::to_string(row);
+        chosen += chosen.empty() ? "" : " ";
+        chosen += std::to_string(row);
         if (how == Choose::kRedraw) return AfterChoice::kRedraw;
         if (how == Choose::kCloseOn3 && row == 3) return AfterChoice::kClose;
         return AfterChoice::kStay;
