@@ -30,34 +30,6 @@
 namespace tavel::hardening {
 namespace {
 
-constexpr uid_t kNobody = 65534;
-
-std::string ScreenRow(int row) {
-  std::string t;
-  for (int c = 1; c <= kScreenCols; ++c) t.push_back(char(LiveScreen()[CellOffset(c, row)]));
-  return t;
-}
-
-// A TAVEL.PRM of the previous format version, so that leaving the menus
-// always asks to save, and an AREAS.PRM of two areas.
-Bytes OldTavel() {
-  GlobalParams p;
-  DefaultParams(p);
-  p.Set(gp::FormatVersion, 19);
-  p.Set(gp::SysOp, "Old Sysop");
-  return Bytes(p.bytes.begin(), p.bytes.end());
-}
-Bytes TwoAreas() {
-  Bytes data;
-  for (const char* title : {"First", "Second"}) {
-    AreaRec a;
-    DefaultArea(a, "");
-    a.Set(ar::Title, title);
-    data.insert(data.end(), a.bytes.begin(), a.bytes.end());
-  }
-  return data;
-}
-
 // Dismiss the title window, leave the menus, answer Y; a key closes the
 // error box; leave again and answer N.
 const std::vector<std::string> kSaveKeys = {"x", "{Esc}", "Y", "k", "{Esc}", "N"};

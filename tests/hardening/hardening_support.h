@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,9 +15,12 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "config/records.h"
 #include "platform/scripted_host.h"
+#include "screen/console.h"
 #include "support/files.h"
 
 namespace tavel::hardening {
@@ -41,6 +45,48 @@ inline std::vector<std::string> Names(const fs::path& dir) {
   for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// The unprivileged user the tests that root would pass run as.
+constexpr uid_t kNobody = 65534;
+
+// Row `row` of the live screen, its characters only.
+inline std::string ScreenRow(int row) {
+  std::string t;
+  for (int c = 1; c <= kScreenCols; ++c) t.push_back(char(LiveScreen()[CellOffset(c, row)]));
+  return t;
+}
+
+// A TAVEL.PRM of the previous format version, so that leaving the menus
+// always asks to save, and an AREAS.PRM of two areas.
+inline Bytes OldTavel() {
+  GlobalParams p;
+  DefaultParams(p);
+  p.Set(gp::FormatVersion, 19);
+  p.Set(gp::SysOp, "Old Sysop");
+  return Bytes(p.bytes.begin(), p.bytes.end());
+}
+inline Bytes TwoAreas() {
+  Bytes data;
+  for (const char* title : {"First", "Second"}) {
+    AreaRec a;
+    DefaultArea(a, "");
+    a.Set(ar::Title, title);
+    data.insert(data.end(), a.bytes.begin(), a.bytes.end());
+  }
+  return data;
+}
+
+// The first child of process `parent` (the program a tmux pane's shell
+// started); 0 when none appears within two seconds.
+inline pid_t FirstChild(const std::string& parent) {
+  for (int i = 0; i < 100; ++i) {
+    std::ifstream in("/proc/" + parent + "/task/" + parent + "/children");
+    pid_t pid = 0;
+    if (in >> pid && pid > 0) return pid;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return 0;
 }
 
 // Runs `body` in a forked child and returns its wait status. The child ends

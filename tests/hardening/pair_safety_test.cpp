@@ -33,13 +33,6 @@
 namespace tavel::hardening {
 namespace {
 
-constexpr uid_t kNobody = 65534;
-
-std::string ScreenRow(int row) {
-  std::string t;
-  for (int c = 1; c <= kScreenCols; ++c) t.push_back(char(LiveScreen()[CellOffset(c, row)]));
-  return t;
-}
 uint8_t Attr(int col, int row) {
   return LiveScreen()[CellOffset(col, row) + 1];
 }

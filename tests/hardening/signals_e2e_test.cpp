@@ -24,25 +24,6 @@ namespace {
 
 using test::TmuxSession;
 
-// A TAVEL.PRM of the previous format version, so that leaving the menus
-// always asks to save, and an AREAS.PRM of two areas.
-Bytes OldTavel() {
-  GlobalParams p;
-  DefaultParams(p);
-  p.Set(gp::FormatVersion, 19);
-  return Bytes(p.bytes.begin(), p.bytes.end());
-}
-Bytes TwoAreas() {
-  Bytes data;
-  for (const char* title : {"First", "Second"}) {
-    AreaRec a;
-    DefaultArea(a, "");
-    a.Set(ar::Title, title);
-    data.insert(data.end(), a.bytes.begin(), a.bytes.end());
-  }
-  return data;
-}
-
 class SignalsE2e : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -62,16 +43,6 @@ class SignalsE2e : public ::testing::Test {
     tv->Keys("x");
     EXPECT_TRUE(tv->WaitFor("Prog. Info")) << tv->ScreenText();
     return tv;
-  }
-  static pid_t ProgramPid(TmuxSession& tv) {
-    const std::string shell = tv.PanePid();
-    for (int i = 0; i < 100; ++i) {
-      std::ifstream in("/proc/" + shell + "/task/" + shell + "/children");
-      pid_t pid = 0;
-      if (in >> pid && pid > 0) return pid;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return 0;
   }
   static void ExpectRestored(TmuxSession& tv) {
     EXPECT_EQ(tv.Format("#{alternate_on}"), "0");
@@ -116,7 +87,7 @@ TEST_F(SignalsE2e, EverySignalThatEndsTheProgramRestoresTheTerminal) {
     tv->Keys("Enter");
     tv->Text("Zed");
     ASSERT_TRUE(tv->WaitFor("Zed")) << tv->ScreenText();
-    const pid_t pid = ProgramPid(*tv);
+    const pid_t pid = FirstChild(tv->PanePid());
     ASSERT_GT(pid, 0);
     ASSERT_EQ(::kill(pid, c.sig), 0);
     EXPECT_EQ(tv->WaitExit(), 128 + c.sig);

@@ -67,17 +67,6 @@ class TerminalStress : public ::testing::Test {
     EXPECT_TRUE(tv->WaitFor("Prog. Info")) << tv->ScreenText();
     return tv;
   }
-  // The program: the first child of the pane's shell.
-  static pid_t ProgramPid(TmuxSession& tv) {
-    const std::string shell = tv.PanePid();
-    for (int i = 0; i < 100; ++i) {
-      std::ifstream in("/proc/" + shell + "/task/" + shell + "/children");
-      pid_t pid = 0;
-      if (in >> pid && pid > 0) return pid;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return 0;
-  }
   // Waits until the screen (with colours) is `want`; false after `ms`.
   static bool WaitScreen(TmuxSession& tv, const std::string& want, int ms = 10000) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -123,7 +112,7 @@ TEST_F(TerminalStress, HangupAndTerminateInTheMiddleOfAnEditRestoreTheTerminalAn
     tv->Keys("Enter");
     tv->Text("Zed");
     ASSERT_TRUE(tv->WaitFor("Zed")) << tv->ScreenText();
-    const pid_t pid = ProgramPid(*tv);
+    const pid_t pid = FirstChild(tv->PanePid());
     ASSERT_GT(pid, 0);
     ASSERT_EQ(::kill(pid, sig), 0);
     EXPECT_EQ(tv->WaitExit(), 128 + sig);
