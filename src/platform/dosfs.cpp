@@ -653,20 +653,20 @@ long FlockHolder(const struct stat& st) {
 
 // The mark of a holder working on file `index` of a group: a shared lock on
 // that byte of the directory.
-bool Mark(int fd, size_t index) {
+struct flock OneByte(short type, size_t index) {
   struct flock fl = {};
-  fl.l_type = F_RDLCK;
+  fl.l_type = type;
   fl.l_whence = SEEK_SET;
   fl.l_start = off_t(index);
   fl.l_len = 1;
+  return fl;
+}
+bool Mark(int fd, size_t index) {
+  struct flock fl = OneByte(F_RDLCK, index);
   return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
 }
 bool Marked(int fd, size_t index) {
-  struct flock fl = {};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = off_t(index);
-  fl.l_len = 1;
+  struct flock fl = OneByte(F_WRLCK, index);
   return ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
 }
 
