@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/scan_codes.h"
 #include "screen/console.h"
 
 namespace tavel {
@@ -62,19 +63,19 @@ enum Key : int {
   kKeyEnter = 13,
   kKeyCtrlX = 24,
   kKeyEsc = 27,
-  kKeyAltR = kExtended + 19,
-  kKeyAltF = kExtended + 33,
-  kKeyAltM = kExtended + 50,
-  kKeyHome = kExtended + 71,
-  kKeyUp = kExtended + 72,
-  kKeyPgUp = kExtended + 73,
-  kKeyLeft = kExtended + 75,
-  kKeyRight = kExtended + 77,
-  kKeyEnd = kExtended + 79,
-  kKeyDown = kExtended + 80,
-  kKeyPgDn = kExtended + 81,
-  kKeyIns = kExtended + 82,
-  kKeyDel = kExtended + 83,
+  kKeyAltR = kExtended + scan::AltLetter('R'),
+  kKeyAltF = kExtended + scan::AltLetter('F'),
+  kKeyAltM = kExtended + scan::AltLetter('M'),
+  kKeyHome = kExtended + scan::kHome,
+  kKeyUp = kExtended + scan::kUp,
+  kKeyPgUp = kExtended + scan::kPgUp,
+  kKeyLeft = kExtended + scan::kLeft,
+  kKeyRight = kExtended + scan::kRight,
+  kKeyEnd = kExtended + scan::kEnd,
+  kKeyDown = kExtended + scan::kDown,
+  kKeyPgDn = kExtended + scan::kPgDn,
+  kKeyIns = kExtended + scan::kIns,
+  kKeyDel = kExtended + scan::kDel,
 };
 inline bool IsExtended(int key) {
   return key >= kExtended;
