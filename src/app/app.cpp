@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/export_profile.h"
 #include "areas/areas.h"
-#include "config/profile.h"
 #include "config/state.h"
 #include "platform/dosfs.h"
 #include "platform/terminal_host.h"

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "config/convert.h"
 #include "config/state.h"
 #include "platform/cp437.h"
 #include "platform/dosfs.h"

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "areas/areas.h"
+#include "config/convert.h"
 #include "config/state.h"
 #include "screen/editors.h"
 #include "screen/kit.h"

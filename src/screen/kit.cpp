@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "config/state.h"
+
 namespace tavel {
 
 uint8_t VideoMode() {
@@ -123,6 +125,10 @@ std::string Beep(uint8_t silent) {
 
 void ConsoleBell() {
   WriteChar(7);
+}
+
+void KeyBeep() {
+  Write(Beep(Params.Get(gp::NoSound)));
 }
 
 int GetKey() {

@@ -51,6 +51,8 @@ std::string UpperCaseStr(std::string text);  // a-z to A-Z, nothing else
 std::string Beep(uint8_t silent);
 // The console bell: character 7 written to the console.
 void ConsoleBell();
+// Beep, silenced by the NoSound switch: the answer to a key without meaning.
+void KeyBeep();
 
 // ---- Keys --------------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "config/convert.h"
 #include "config/state.h"
 #include "screen/editors.h"
 #include "screen/kit.h"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/export_profile.h"
 #include "config/profile.h"
 #include "config/records.h"
 #include "config/state.h"
