@@ -36,13 +36,13 @@ bool AskAppend(bool& append) {
     if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
   } while (key != 'A' && key != 'O' && key != kKeyEsc);
   WholeScreen();
-  CopyScreen(3, 0);
+  CopyScreen(kDialogSlot, kLiveScreen);
   append = key == 'A';
   return key != kKeyEsc;
 }
 
 void FailureBox(int column, std::string_view message) {
-  ErrorBox(3, column, message, Alert::kBeep, Params.Get(gp::NoSound));
+  ErrorBox(kDialogSlot, column, message, Alert::kBeep, Params.Get(gp::NoSound));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "screen/editors.h"
 #include "screen/kit.h"
 #include "screen/menu.h"
+#include "settings/directories.h"
 #include "settings/menus.h"
 
 namespace tavel {
@@ -177,7 +178,7 @@ void ChangeField(AreaRec& a, int number, int field) {
 
 void AreaEditor(int number) {
   AreaRec& a = Areas[number];
-  CopyScreen(0, 2);
+  CopyScreen(kLiveScreen, kWindowSlot);
   DrawFrame(1, 8, 80, 22, kBlack, ListFrameColour());
   FrameTitle(72, 8, " Areas ", WindowTitleColours());
   int& current = MenuState.area_editor;
@@ -204,7 +205,7 @@ void AreaEditor(int number) {
   };
   menu.beep = KeyBeep;
   RunMenu(menu, current);
-  CopyScreen(2, 0);
+  CopyScreen(kWindowSlot, kLiveScreen);
   WholeScreen();
 }
 

@@ -23,10 +23,19 @@ inline bool MonoDisplay() {
 
 // ---- Screen slots ---------------------------------------------------------
 
-// Copies the image of slot `from` over slot `to` (0 is the live screen, 1-3
-// the saved slots). Window, cursor and colours are untouched.
+// The screen images: the live screen and three saved ones, each for what lies
+// under one kind of window.
+enum ScreenSlot : int {
+  kLiveScreen = 0,
+  kDesktopSlot = 1,  // the desktop: the menu bar and the shaded work area, no menu open
+  kWindowSlot = 2,   // under a window opened from a menu: a list, an editor, a prompt
+  kDialogSlot = 3,   // under a box over that window: a question, a warning, an error
+};
+
+// Copies the image of slot `from` over slot `to`. Window, cursor and colours
+// are untouched.
 void CopyScreen(int from, int to);
-ScreenImage& Slot(int n);  // 0: the live screen
+ScreenImage& Slot(int n);  // kLiveScreen: the live screen
 
 // Clears X1..X2 x Y1..Y2 in `background` and draws a single-line box on its
 // edge in `foreground`. Leaves the window the whole screen and the colours
@@ -139,10 +148,10 @@ enum class Alert { kBeep, kBell };
 void ErrorBox(int slot, int message_column, std::string_view message, Alert alert, uint8_t silent,
               std::string_view second = {}, int second_column = 0);
 // The window of a warning that asks (Append or Overwrite, Overwrite ?): saves
-// the screen into slot 3, frames columns 15-65, rows 10-14 in cyan with a
+// the screen into kDialogSlot, frames columns 15-65, rows 10-14 in cyan with a
 // black frame, writes "WARNING!" in yellow in the middle of row 11, and leaves
 // the window the frame's inside with the text white. The caller restores
-// slot 3.
+// kDialogSlot.
 void WarningWindow();
 
 // Pads or cuts `text` to exactly `width` characters.

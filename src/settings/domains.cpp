@@ -68,7 +68,7 @@ void EditEntry(int i) {
 }  // namespace
 
 void DomainsEditor() {
-  CopyScreen(0, 2);
+  CopyScreen(kLiveScreen, kWindowSlot);
   int current = 1;
   DrawPanel();
   DrawFrame(42, 2, 80, 24, kBlack, ListFrameColour());
@@ -86,7 +86,7 @@ void DomainsEditor() {
   };
   menu.beep = KeyBeep;
   RunMenu(menu, current);
-  CopyScreen(2, 0);
+  CopyScreen(kWindowSlot, kLiveScreen);
   WholeScreen();
 }
 
