@@ -234,31 +234,17 @@ size_t KeyDecoder::DecodeOne(std::string_view s, bool flush, std::vector<uint8_t
 }
 
 size_t KeyDecoder::DecodeUtf8(std::string_view s, bool flush, std::vector<uint8_t>& out) const {
-  const uint8_t b = static_cast<uint8_t>(s[0]);
-  size_t len;
-  char32_t ch;
-  if (b >= 0xC2 && b <= 0xDF) {
-    len = 2;
-    ch = b & 0x1F;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    len = 3;
-    ch = b & 0x0F;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    len = 4;
-    ch = b & 0x07;
-  } else {
-    return 1;  // not a lead byte: dropped
+  const Utf8Char c = DecodeUtf8Char(s);
+  switch (c.status) {
+    case Utf8Char::kIncomplete:
+      return flush ? c.length : 0;  // held back for the rest, or dropped
+    case Utf8Char::kInvalid:
+      return c.length;  // dropped
+    case Utf8Char::kOk:
+      Typed(out, c.ch);
+      return c.length;
   }
-  for (size_t i = 1; i < len; ++i) {
-    if (i >= s.size()) return flush ? s.size() : 0;
-    const uint8_t c = static_cast<uint8_t>(s[i]);
-    if ((c & 0xC0) != 0x80) return i;  // cut short: drop what came so far
-    ch = (ch << 6) | (c & 0x3F);
-  }
-  const bool overlong = (len == 3 && ch < 0x800) || (len == 4 && ch < 0x10000);
-  const bool invalid = ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF);
-  if (!overlong && !invalid) Typed(out, ch);
-  return len;
+  return c.length;
 }
 
 size_t KeyDecoder::DecodeEscape(std::string_view s, bool flush, std::vector<uint8_t>& out) {
