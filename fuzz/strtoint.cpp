@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "config/state.h"
+#include "config/convert.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/export_profile.h"
 #include "areas/areas.h"
-#include "config/profile.h"
 #include "config/state.h"
 #include "platform/batch_host.h"
 #include "platform/dosfs.h"
@@ -74,7 +74,7 @@ const Menu& FileMenuWindow() {
 }
 
 void DrawFileMenu() {
-  CopyScreen(1, 0);
+  CopyScreen(kDesktopSlot, kLiveScreen);
   WholeScreen();
   MenuTitle(8, " File ");
   DrawFrame(4, 2, 17, 7, kBlack, MenuFrameColour());
@@ -143,12 +143,12 @@ void DrawDesktop() {
   SetColours(kLightGrey, kBlack);
   GotoXY(1, 1);
   Write(kMenuBar);
-  CopyScreen(0, 1);
+  CopyScreen(kLiveScreen, kDesktopSlot);
 }
 
 void ShowTitleWindow() {
   const bool mono = MonoDisplay();
-  CopyScreen(0, 2);
+  CopyScreen(kLiveScreen, kWindowSlot);
   DrawFrame(13, 7, 67, 17, mono ? kBlack : kLightGrey, mono ? kLightGrey : kBlack);
   Window(13, 7, 67, 17);
   if (mono)
@@ -164,11 +164,12 @@ void ShowTitleWindow() {
   Write("Version: 2.0");
   WaitKeyOrTimeout(2001);
   WholeScreen();
-  CopyScreen(2, 0);
+  CopyScreen(kWindowSlot, kLiveScreen);
 }
 
 void NormaliseParams() {
-  if (Params.Get(gp::FormatVersion) != 20 || Params.Get(gp::FormatRevision) != 0)
+  if (Params.Get(gp::FormatVersion) != gp::kCurrentFormatVersion ||
+      Params.Get(gp::FormatRevision) != gp::kCurrentFormatRevision)
     ConfigChanged = true;
   if (Params.Get(gp::PutTearLine) == 0 && Params.Get(gp::PutPidLine) == 0) {
     Params.Set(gp::PutPidLine, 1);
@@ -184,7 +185,7 @@ void FileMenu() {
     // OpenMenu has drawn the File menu.
     const MenuResult result = RunMenu(FileMenuWindow(), MenuState.file, MenuStart::kResume);
     if (result.end == MenuEnd::kChosen || result.end == MenuEnd::kEsc) {
-      CopyScreen(1, 0);
+      CopyScreen(kDesktopSlot, kLiveScreen);
       return;
     }
     position = BarAfter(position, result.end);

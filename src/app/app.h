@@ -29,7 +29,7 @@ int RunOnTerminal();
 // ---- Desktop and menu bar ----------------------------------------------------
 
 // Draws the menu bar, the lines, the shaded work area and the empty help line,
-// and saves the result in screen slot 1.
+// and saves the result in kDesktopSlot.
 void DrawDesktop();
 // The program information window, until a key or about two seconds; the key
 // and every key typed ahead are dropped. Leaves the screen as it found it.

@@ -2,10 +2,11 @@
 
 #include <map>
 
+#include "config/convert.h"
 #include "config/state.h"
 #include "platform/cp437.h"
 #include "platform/dosfs.h"
-#include "settings/addresses.h"
+#include "settings/directories.h"
 
 namespace tavel {
 namespace {
@@ -42,9 +43,9 @@ void CheckExists(const std::string& path, bool is_file, const std::string& where
 std::vector<std::string> ParamProblems(const GlobalParams& p) {
   std::vector<std::string> out;
   const std::string t = kTavel;
-  if (p.Get(gp::FormatVersion) != 20)
-    out.push_back(t + "FormatVersion: " + std::to_string(p.Get(gp::FormatVersion)) +
-                  " is not 20 (a save rewrites it)");
+  if (p.Get(gp::FormatVersion) != gp::kCurrentFormatVersion)
+    out.push_back(t + "FormatVersion: " + std::to_string(p.Get(gp::FormatVersion)) + " is not " +
+                  std::to_string(gp::kCurrentFormatVersion) + " (a save rewrites it)");
   CheckLength(p, gp::SysOp, t + "SysOp", out);
   for (int n = 1; n <= 10; ++n)
     CheckLength(p, gp::Origin(n), t + "Origins " + std::to_string(n), out);

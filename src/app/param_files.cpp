@@ -31,14 +31,14 @@ void PromptBox(int x1, int y1, int x2, int y2) {
 
 void ClosePrompt() {
   CursorOff();
-  CopyScreen(2, 0);
+  CopyScreen(kWindowSlot, kLiveScreen);
   WholeScreen();
 }
 
 // Offers to create the missing file `name` ("TAVEL.PRM" or "AREAS.PRM"); on
 // Y runs `create`. False when the operator declined.
 bool CreationPrompt(const std::string& name, const std::function<void()>& create) {
-  CopyScreen(0, 2);
+  CopyScreen(kLiveScreen, kWindowSlot);
   WholeScreen();
   HelpLine(" Press 'Y' to create a new " + name);
   PromptBox(28, 11, 52, 16);
@@ -149,7 +149,7 @@ bool AskOverwrite(const std::string& file) {
   }
   CursorOff();
   WholeScreen();
-  CopyScreen(3, 0);
+  CopyScreen(kDialogSlot, kLiveScreen);
   return key == 'Y' || key == 'y';
 }
 
@@ -171,7 +171,7 @@ bool SaveChecked() {
                             ? kBoxWidth - 2 - head.size() - reason.size()
                             : 3;
     const std::string message = head + ShortName(e.file, room) + reason;
-    ErrorBox(2, BoxColumn(message), message, Alert::kBeep, Params.Get(gp::NoSound));
+    ErrorBox(kWindowSlot, BoxColumn(message), message, Alert::kBeep, Params.Get(gp::NoSound));
     return false;
   }
 }
@@ -303,7 +303,7 @@ void WarnIfReadOnly() {
     const std::string line =
         head + ShortName(name, kBoxWidth - 2 - head.size() - tail.size()) + tail;
     const std::string second = "Changes cannot be saved.";
-    ErrorBox(2, BoxColumn(line), line, Alert::kBeep, Params.Get(gp::NoSound), second,
+    ErrorBox(kWindowSlot, BoxColumn(line), line, Alert::kBeep, Params.Get(gp::NoSound), second,
              BoxColumn(second));
   }
 }
@@ -314,8 +314,8 @@ void SetSavePauseHook(std::function<void()> hook) {
 
 void WriteParamFiles(const SaveOptions& options) {
   if (options.current_format) {
-    Params.Set(gp::FormatVersion, 20);
-    Params.Set(gp::FormatRevision, 0);
+    Params.Set(gp::FormatVersion, gp::kCurrentFormatVersion);
+    Params.Set(gp::FormatRevision, gp::kCurrentFormatRevision);
   }
   std::vector<uint8_t> tavel_image(Params.bytes.size() + options.tavel_tail.size());
   std::copy(Params.bytes.begin(), Params.bytes.end(), tavel_image.begin());
@@ -342,7 +342,7 @@ void WriteParamFiles(const SaveOptions& options) {
 
 void SavePrompt() {
   Cancelled = false;
-  CopyScreen(0, 2);
+  CopyScreen(kLiveScreen, kWindowSlot);
   WholeScreen();
   HelpLine(" Press 'Y' to save changes in TAVEL.PRM and AREAS.PRM");
   PromptBox(26, 11, 54, 15);

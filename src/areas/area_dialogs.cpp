@@ -18,9 +18,9 @@ AreaRec NewArea() {
   return rec;
 }
 
-// A cyan question box with a black frame; restored by the caller from slot 3.
+// A cyan question box with a black frame; restored by the caller from kDialogSlot.
 void QuestionBox(int y1, int y2) {
-  CopyScreen(0, 3);
+  CopyScreen(kLiveScreen, kDialogSlot);
   DrawFrame(15, y1, 65, y2, kCyan, kBlack);
 }
 
@@ -34,7 +34,7 @@ void WriteAt(int column, int row, int colour, std::string_view text) {
 
 void InsertArea(int position, bool ask) {
   if (Areas.Full()) {
-    ErrorBox(3, 28, "ERROR: Can't insert area!", Alert::kBeep, Params.Get(gp::NoSound));
+    ErrorBox(kDialogSlot, 28, "ERROR: Can't insert area!", Alert::kBeep, Params.Get(gp::NoSound));
     WholeScreen();
     return;
   }
@@ -51,7 +51,7 @@ void InsertArea(int position, bool ask) {
       if (key == 'B' || key == 'b') break;
       KeyBeep();
     }
-    CopyScreen(3, 0);
+    CopyScreen(kDialogSlot, kLiveScreen);
   }
   Areas.Insert(position, NewArea());
 }
@@ -74,7 +74,7 @@ bool DeleteArea(int position) {
     }
     KeyBeep();
   }
-  CopyScreen(3, 0);
+  CopyScreen(kDialogSlot, kLiveScreen);
   if (declined) return true;
   if (Areas.Count() == 1)
     Areas[1] = NewArea();

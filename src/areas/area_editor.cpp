@@ -4,10 +4,12 @@
 #include <string>
 
 #include "areas/areas.h"
+#include "config/convert.h"
 #include "config/state.h"
 #include "screen/editors.h"
 #include "screen/kit.h"
 #include "screen/menu.h"
+#include "settings/directories.h"
 #include "settings/menus.h"
 
 namespace tavel {
@@ -176,7 +178,7 @@ void ChangeField(AreaRec& a, int number, int field) {
 
 void AreaEditor(int number) {
   AreaRec& a = Areas[number];
-  CopyScreen(0, 2);
+  CopyScreen(kLiveScreen, kWindowSlot);
   DrawFrame(1, 8, 80, 22, kBlack, ListFrameColour());
   FrameTitle(72, 8, " Areas ", WindowTitleColours());
   int& current = MenuState.area_editor;
@@ -203,7 +205,7 @@ void AreaEditor(int number) {
   };
   menu.beep = KeyBeep;
   RunMenu(menu, current);
-  CopyScreen(2, 0);
+  CopyScreen(kWindowSlot, kLiveScreen);
   WholeScreen();
 }
 

@@ -179,13 +179,13 @@ void Manager::Moved(int key) {
 void Manager::StartMove() {
   moving_ = true;
   move_from_ = current_;
-  CopyScreen(0, 2);
+  CopyScreen(kLiveScreen, kWindowSlot);
   DrawMovePanel();
 }
 
 void Manager::EndMove() {
   moving_ = false;
-  CopyScreen(2, 0);
+  CopyScreen(kWindowSlot, kLiveScreen);
   Redraw();
 }
 
@@ -200,7 +200,7 @@ void Manager::FinishMove() {
   }
   if (current_ <= move_from_) ++move_from_;
   Areas[current_] = Areas[move_from_];
-  CopyScreen(2, 0);
+  CopyScreen(kWindowSlot, kLiveScreen);
   DeleteArea(move_from_);
   moving_ = false;
   Redraw();
@@ -231,7 +231,7 @@ AfterChoice Manager::Choose() {
 
 void Manager::Run(uint8_t& position, bool& escaped) {
   escaped = false;
-  CopyScreen(1, 0);
+  CopyScreen(kDesktopSlot, kLiveScreen);
   WholeScreen();
   MenuTitle(45, " Area ");
   HelpLine(" Areas manager");
@@ -268,14 +268,14 @@ void Manager::Run(uint8_t& position, bool& escaped) {
           EndMove();
           continue;
         }
-        CopyScreen(1, 0);
+        CopyScreen(kDesktopSlot, kLiveScreen);
         WholeScreen();
         escaped = true;
         return;
       case MenuEnd::kLeft:
       case MenuEnd::kRight:
         position = BarAfter(position, result.end);
-        CopyScreen(1, 0);
+        CopyScreen(kDesktopSlot, kLiveScreen);
         WholeScreen();
         return;
       case MenuEnd::kKey:

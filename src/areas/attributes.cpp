@@ -43,7 +43,7 @@ std::string AttributesText(const AreaRec& area) {
 
 void AttributesEditor(int area_number) {
   AreaRec& area = Areas[area_number];
-  CopyScreen(0, 3);
+  CopyScreen(kLiveScreen, kDialogSlot);
   DrawFrame(50, 13, 68, 18, kBlack, ListFrameColour());
   FrameTitle(55, 13, " Attributes ", WindowTitleColours());
   int current = 1;
@@ -60,7 +60,7 @@ void AttributesEditor(int area_number) {
   };
   menu.beep = KeyBeep;
   RunMenu(menu, current);
-  CopyScreen(3, 0);
+  CopyScreen(kDialogSlot, kLiveScreen);
   WholeScreen();
 }
 

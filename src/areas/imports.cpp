@@ -54,10 +54,10 @@ SourceInfo Info(ImportSource s) {
           "Please enter correct MESSAGES.RA path & filename:", kMessagesRaRecordSize};
 }
 
-// The import's error box: the screen under it is kept in slot 2.
+// The import's error box: the screen under it is kept in kWindowSlot.
 void ImportError(std::string_view message) {
   const int column = 41 - static_cast<int>(message.size()) / 2;
-  ErrorBox(2, column, message, Alert::kBeep, Params.Get(gp::NoSound));
+  ErrorBox(kWindowSlot, column, message, Alert::kBeep, Params.Get(gp::NoSound));
   WholeScreen();
 }
 

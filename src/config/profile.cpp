@@ -1,17 +1,10 @@
 #include "config/profile.h"
 
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "config/records.h"
 #include "config/state.h"
-#include "platform/dosfs.h"
-#include "platform/dos_names.h"
-#include "screen/console.h"
-#include "screen/editors.h"
-#include "screen/kit.h"
 
 namespace tavel {
 
@@ -36,35 +29,6 @@ std::string KindPart(const AreaRec& area) {
     default:
       return {};
   }
-}
-
-// The choice window for an existing name. True when the operator chose,
-// `append` then telling which; false after Esc.
-bool AskAppend(bool& append) {
-  WarningWindow();
-  GotoXY(4, 3);
-  Write("File already exists; Append or Overwrite ? ");
-  TextColor(kBlack);
-  GotoXY(25, 3);
-  Write("A");
-  GotoXY(35, 3);
-  Write("O");
-  GotoXY(47, 3);
-  int key;
-  // Whole keys, so that the scan code of an extended key (End is 0, 79) is
-  // never taken for a letter.
-  do {
-    key = GetKey();
-    if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
-  } while (key != 'A' && key != 'O' && key != kKeyEsc);
-  WholeScreen();
-  CopyScreen(3, 0);
-  append = key == 'A';
-  return key != kKeyEsc;
-}
-
-void FailureBox(int column, std::string_view message) {
-  ErrorBox(3, column, message, Alert::kBeep, Params.Get(gp::NoSound));
 }
 
 }  // namespace
@@ -153,44 +117,6 @@ std::vector<std::string> ProfileLines() {
   add(";                               End of file");
   add(rule);
   return lines;
-}
-
-void ExportProfile() {
-  std::string name;
-  bool escaped = false;
-  LineEditor("File to export to:", name, escaped);
-  if (escaped || name.empty()) return;
-
-  auto mode = dos::TextFile::Mode::kCreate;
-  if (dos::FindFirst(name)) {
-    bool append = false;
-    if (!AskAppend(append)) return;
-    if (append) mode = dos::TextFile::Mode::kAppend;
-  }
-
-  // A pattern or a device names no file the profile could go to: the open
-  // fails, and nothing is created.
-  std::optional<dos::TextFile> file;
-  if (!dos::NamesPlainFile(name)) {
-    FailureBox(30, "ERROR: Can't open file");
-    return;
-  }
-  try {
-    file.emplace(name, mode);
-  } catch (const dos::IoError&) {
-    FailureBox(30, "ERROR: Can't open file");
-    return;
-  }
-
-  // A failed write or close must not end the program: the configuration in
-  // memory may hold unsaved changes. What was written stays in the file.
-  try {
-    for (const std::string& line : ProfileLines()) file->WriteLine(line);
-    file->Close();
-  } catch (const dos::IoError&) {
-    file.reset();  // closes what is left open, without a second report
-    FailureBox(29, "ERROR: Can't write file");
-  }
 }
 
 }  // namespace tavel

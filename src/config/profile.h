@@ -1,4 +1,5 @@
-// File/Write To: the configuration as a readable text profile.
+// The configuration as a readable text profile (File / Write To and
+// --export write it).
 #pragma once
 
 #include <string>
@@ -8,9 +9,5 @@ namespace tavel {
 
 // The profile lines of the configuration in memory, without line ends.
 std::vector<std::string> ProfileLines();
-
-// Asks for a file name, offers Append/Overwrite when it exists, and writes the
-// profile. Failures are shown in a box; the program goes on.
-void ExportProfile();
 
 }  // namespace tavel

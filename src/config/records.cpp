@@ -10,8 +10,8 @@ std::string AddressText(const Address4D& a) {
 }
 
 void DefaultParams(GlobalParams& p) {
-  p.Set(gp::FormatVersion, 20);
-  p.Set(gp::FormatRevision, 0);
+  p.Set(gp::FormatVersion, gp::kCurrentFormatVersion);
+  p.Set(gp::FormatRevision, gp::kCurrentFormatRevision);
   p.Set(gp::ReservedText, "");
   p.Set(gp::SysOp, "");
   p.SetMainAddress({});

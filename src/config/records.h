@@ -96,18 +96,15 @@ constexpr ByteField Zone{0};
 constexpr StrField Name{1, 40};
 constexpr size_t kSize = 42;
 }  // namespace dom
-struct DomainEntry {
-  uint8_t zone = 0;
-  std::string name;
-  bool Empty() const { return zone == 0; }
-  bool operator==(const DomainEntry&) const = default;
-};
 
 // ---- TAVEL.PRM -------------------------------------------------------------
 
 namespace gp {
 constexpr ByteField FormatVersion{0};
 constexpr ByteField FormatRevision{1};
+// The format this program writes: a save puts these two numbers in.
+constexpr uint8_t kCurrentFormatVersion = 20;
+constexpr uint8_t kCurrentFormatRevision = 0;
 constexpr StrField ReservedText{2, 16};
 constexpr StrField SysOp{19, 35};
 constexpr size_t MainAddress = 55;
@@ -166,12 +163,6 @@ class GlobalParams : public ByteRecord<gp::kSize> {
   void SetMainAddress(const Address4D& a) { SetAddress(gp::MainAddress, a); }
   Address4D Aka(int n) const { return GetAddress(gp::Aka(n)); }
   void SetAka(int n, const Address4D& a) { SetAddress(gp::Aka(n), a); }
-  DomainEntry Domain(int n) const { return {Get(gp::DomainZone(n)), Get(gp::DomainName(n))}; }
-  // The name is cut to 40 characters; the bytes after it keep theirs.
-  void SetDomain(int n, const DomainEntry& d) {
-    Set(gp::DomainZone(n), d.zone);
-    Set(gp::DomainName(n), d.name);
-  }
 };
 
 // Fills the record with the values of a new TAVEL.PRM; bytes it does not list

@@ -1,5 +1,7 @@
-// The configuration in memory and the flags the editors share. It lives from
-// loading to the end of the run; every editor changes it in place.
+// The state of a run, in a few objects: the configuration in memory, the
+// directories of its files, the run's flags and the remembered menu
+// positions. It lives from loading to the end of the run; every editor
+// changes it in place. ResetState() puts all of it back in one call.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +10,24 @@
 #include "config/records.h"
 
 namespace tavel {
+
+// The two parameter files as they are being edited.
+struct LoadedConfig {
+  GlobalParams params;
+  std::string main_address_text;  // the main address as last typed
+  AreaTable areas;
+};
+
+// Where the two files are.
+struct ParamPlaces {
+  std::string program_dir;  // directory of TAVEL.PRM: empty or ending in a backslash
+  std::string mail_dir;     // directory of AREAS.PRM: empty or ending in a backslash
+};
+
+struct RunFlags {
+  bool config_changed = false;  // the configuration differs from the files
+  bool cancelled = false;       // the loading or the leaving was called off
+};
 
 struct MenuStateT {
   uint8_t bar = 1;      // a BarPosition: 1 File, 2 Global, 3 Origin, 4 Area, 5 Miscellaneous
@@ -19,26 +39,25 @@ struct MenuStateT {
   void Reset() { *this = MenuStateT{}; }
 };
 
-extern GlobalParams Params;
-extern std::string MainAddressText;  // the main address as last typed
-extern AreaTable Areas;
-extern std::string ProgramDir;  // directory of TAVEL.PRM: empty or ending in a backslash
-extern std::string MailDir;     // directory of AREAS.PRM: empty or ending in a backslash
-extern bool ConfigChanged;
-extern bool Cancelled;
-extern MenuStateT MenuState;
+struct ProgramState {
+  LoadedConfig config;
+  ParamPlaces places;
+  RunFlags flags;
+  MenuStateT menu;
+};
+extern ProgramState State;
+
+// The names the editors use: each is a part of State.
+extern GlobalParams& Params;
+extern std::string& MainAddressText;
+extern AreaTable& Areas;
+extern std::string& ProgramDir;
+extern std::string& MailDir;
+extern bool& ConfigChanged;
+extern bool& Cancelled;
+extern MenuStateT& MenuState;
 
 // Back to the state before loading: zeroed record, empty table, flags clear.
 void ResetState();
-
-// Beep, silenced by the NoSound switch: the answer to a key without meaning.
-void KeyBeep();
-
-// Text to integer: leading blanks, an optional sign, then decimal digits or
-// "$" and hexadecimal digits, and nothing after. Anything else, the empty
-// text, or a number beyond 32 bits gives 0.
-int32_t StrToInt(std::string_view text);
-// Whether the text reads as an integer by the same rules (a board number).
-bool IsInteger(std::string_view text);
 
 }  // namespace tavel

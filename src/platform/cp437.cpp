@@ -206,6 +206,35 @@ char Cp437ToAscii(uint8_t byte) {
   return kAsciiHigh[byte - 128];
 }
 
+Utf8Char DecodeUtf8Char(std::string_view s) {
+  const auto b = static_cast<uint8_t>(s[0]);
+  if (b < 0x80) return {Utf8Char::kOk, b, 1};
+  size_t len;
+  char32_t ch;
+  if (b >= 0xC2 && b <= 0xDF) {
+    len = 2;
+    ch = b & 0x1F;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    len = 3;
+    ch = b & 0x0F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    len = 4;
+    ch = b & 0x07;
+  } else {
+    return {Utf8Char::kInvalid, 0, 1};  // a continuation byte or no lead byte
+  }
+  for (size_t i = 1; i < len; ++i) {
+    if (i >= s.size()) return {Utf8Char::kIncomplete, 0, s.size()};
+    const auto c = static_cast<uint8_t>(s[i]);
+    if ((c & 0xC0) != 0x80) return {Utf8Char::kInvalid, 0, i};
+    ch = (ch << 6) | (c & 0x3F);
+  }
+  const bool overlong = (len == 3 && ch < 0x800) || (len == 4 && ch < 0x10000);
+  const bool invalid = ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF);
+  if (overlong || invalid) return {Utf8Char::kInvalid, 0, len};
+  return {Utf8Char::kOk, ch, len};
+}
+
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out.push_back(static_cast<char>(c));

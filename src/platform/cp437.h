@@ -18,6 +18,20 @@ int UnicodeToCp437(char32_t ch);
 // The nearest printable ASCII character (32-126) for `byte`.
 char Cp437ToAscii(uint8_t byte);
 
+// One UTF-8 character at the start of a non-empty text, by the strict rules:
+// no overlong forms, no surrogates, nothing past U+10FFFF.
+struct Utf8Char {
+  enum Status { kOk, kInvalid, kIncomplete };
+  Status status;
+  char32_t ch;    // kOk: the character
+  size_t length;  // kOk: its bytes. kInvalid: the bytes to drop: the lead
+                  // byte alone when it leads nothing, the bytes before the one
+                  // that breaks the sequence, or the whole of an overlong form,
+                  // a surrogate or a code point past U+10FFFF. kIncomplete:
+                  // the whole text, a sequence cut off at its end.
+};
+Utf8Char DecodeUtf8Char(std::string_view s);
+
 // Appends `c` to `out` in UTF-8.
 void AppendUtf8(std::string& out, char32_t c);
 // Code page 437 text as UTF-8, each byte as the character it shows.

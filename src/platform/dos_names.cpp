@@ -44,27 +44,13 @@ std::optional<std::string> Utf8ToCp437(std::string_view s) {
   std::string out;
   size_t i = 0;
   while (i < s.size()) {
-    const auto b = static_cast<uint8_t>(s[i]);
-    const int extra = b < 0x80         ? 0
-                      : (b >> 5) == 6  ? 1
-                      : (b >> 4) == 14 ? 2
-                      : (b >> 3) == 30 ? 3
-                                       : -1;
-    if (extra < 0 || i + size_t(extra) >= s.size() + (extra == 0 ? 1 : 0)) return std::nullopt;
-    char32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
-    for (int k = 1; k <= extra; ++k) {
-      const auto cb = static_cast<uint8_t>(s[i + size_t(k)]);
-      if ((cb & 0xC0) != 0x80) return std::nullopt;
-      c = (c << 6) | (cb & 0x3F);
-    }
-    // Overlong forms and surrogates are not UTF-8.
-    static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-    if (c < kMin[extra] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return std::nullopt;
+    const Utf8Char c = DecodeUtf8Char(s.substr(i));
+    if (c.status != Utf8Char::kOk) return std::nullopt;
     // Byte 0 shows as U+0000, which the screen's table leaves out.
-    const int byte = c == 0 ? 0 : UnicodeToCp437(c);
+    const int byte = c.ch == 0 ? 0 : UnicodeToCp437(c.ch);
     if (byte < 0) return std::nullopt;
     out.push_back(static_cast<char>(byte));
-    i += size_t(extra) + 1;
+    i += c.length;
   }
   return out;
 }

@@ -27,25 +27,18 @@ namespace {
 // ---- Names -----------------------------------------------------------------
 
 // Decodes a host name. A byte that is not part of a valid sequence becomes a
-// code point of its own (U+DC00 + byte), so such names still compare exactly.
+// code point of its own (U+DC00 + byte), so such names still compare exactly:
+// no valid sequence gives those code points, as surrogates are not UTF-8.
 std::u32string DecodeUtf8(std::string_view s) {
   std::u32string out;
   size_t i = 0;
   while (i < s.size()) {
-    const auto b = static_cast<uint8_t>(s[i]);
-    int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
-    char32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
-    bool ok = extra >= 0 && i + size_t(extra) < s.size();
-    for (int k = 1; ok && k <= extra; ++k) {
-      const auto cb = static_cast<uint8_t>(s[i + size_t(k)]);
-      if ((cb & 0xC0) != 0x80) ok = false;
-      c = (c << 6) | (cb & 0x3F);
-    }
-    if (ok) {
-      out.push_back(c);
-      i += size_t(extra) + 1;
+    const Utf8Char c = DecodeUtf8Char(s.substr(i));
+    if (c.status == Utf8Char::kOk) {
+      out.push_back(c.ch);
+      i += c.length;
     } else {
-      out.push_back(0xDC00 + b);
+      out.push_back(0xDC00 + static_cast<uint8_t>(s[i]));
       ++i;
     }
   }

@@ -9,9 +9,6 @@ namespace {
 
 constexpr uint8_t kEsc = 0x1B;
 
-constexpr uint8_t kAltScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                  49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-
 bool IsLetter(uint8_t c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -32,7 +29,7 @@ void Typed(std::vector<uint8_t>& out, char32_t ch) {
 // A control byte or an ASCII character.
 void Plain(std::vector<uint8_t>& out, uint8_t b) {
   if (b == 0)
-    Extended(out, 3);  // Ctrl-@; never a lone 0, which would swallow the next key
+    Extended(out, scan::kCtrlAt);  // never a lone 0, which would swallow the next key
   else if (b == 127)
     out.push_back(8);  // DEL is what most terminals send for Backspace
   else
@@ -179,16 +176,16 @@ void KittyKey(int code, int modifiers, std::vector<uint8_t>& out) {
     if (ascii && IsLetter(c))
       Extended(out, AltLetterScan(static_cast<char>(c)));
     else if (c >= '1' && c <= '9' && ascii)
-      Extended(out, static_cast<uint8_t>(120 + (c - '1')));  // Alt-1 to Alt-9
+      Extended(out, static_cast<uint8_t>(scan::kAlt1 + (c - '1')));
     else if (c == '0')
-      Extended(out, 129);
+      Extended(out, scan::kAlt0);
     return;
   }
   if (ctrl) {
     if (ascii && IsLetter(c))
       out.push_back(static_cast<uint8_t>((c | 0x20) - 'a' + 1));
     else if (c == ' ' || c == '@' || c == '2')
-      Extended(out, 3);  // Ctrl-@, as Plain() gives it
+      Extended(out, scan::kCtrlAt);  // as Plain() gives it
     else if (c >= '[' && c <= '_')
       out.push_back(static_cast<uint8_t>(c & 0x1F));
     return;
@@ -200,9 +197,7 @@ void KittyKey(int code, int modifiers, std::vector<uint8_t>& out) {
 }
 
 uint8_t AltLetterScan(char letter) {
-  uint8_t c = static_cast<uint8_t>(letter);
-  if (!IsLetter(c)) return 0;
-  return kAltScan[(c | 0x20) - 'a'];
+  return scan::AltLetter(letter);
 }
 
 void KeyDecoder::Feed(std::string_view bytes, std::vector<uint8_t>& out) {
@@ -239,31 +234,17 @@ size_t KeyDecoder::DecodeOne(std::string_view s, bool flush, std::vector<uint8_t
 }
 
 size_t KeyDecoder::DecodeUtf8(std::string_view s, bool flush, std::vector<uint8_t>& out) const {
-  const uint8_t b = static_cast<uint8_t>(s[0]);
-  size_t len;
-  char32_t ch;
-  if (b >= 0xC2 && b <= 0xDF) {
-    len = 2;
-    ch = b & 0x1F;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    len = 3;
-    ch = b & 0x0F;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    len = 4;
-    ch = b & 0x07;
-  } else {
-    return 1;  // not a lead byte: dropped
+  const Utf8Char c = DecodeUtf8Char(s);
+  switch (c.status) {
+    case Utf8Char::kIncomplete:
+      return flush ? c.length : 0;  // held back for the rest, or dropped
+    case Utf8Char::kInvalid:
+      return c.length;  // dropped
+    case Utf8Char::kOk:
+      Typed(out, c.ch);
+      return c.length;
   }
-  for (size_t i = 1; i < len; ++i) {
-    if (i >= s.size()) return flush ? s.size() : 0;
-    const uint8_t c = static_cast<uint8_t>(s[i]);
-    if ((c & 0xC0) != 0x80) return i;  // cut short: drop what came so far
-    ch = (ch << 6) | (c & 0x3F);
-  }
-  const bool overlong = (len == 3 && ch < 0x800) || (len == 4 && ch < 0x10000);
-  const bool invalid = ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF);
-  if (!overlong && !invalid) Typed(out, ch);
-  return len;
+  return c.length;
 }
 
 size_t KeyDecoder::DecodeEscape(std::string_view s, bool flush, std::vector<uint8_t>& out) {

@@ -12,25 +12,9 @@
 #include <string_view>
 #include <vector>
 
-namespace tavel {
+#include "platform/scan_codes.h"
 
-// Scan codes of the extended keys the terminal can send.
-namespace scan {
-constexpr uint8_t kShiftTab = 15;
-constexpr uint8_t kF1 = 59;  // F1-F10 are 59-68
-constexpr uint8_t kHome = 71;
-constexpr uint8_t kUp = 72;
-constexpr uint8_t kPgUp = 73;
-constexpr uint8_t kLeft = 75;
-constexpr uint8_t kRight = 77;
-constexpr uint8_t kEnd = 79;
-constexpr uint8_t kDown = 80;
-constexpr uint8_t kPgDn = 81;
-constexpr uint8_t kIns = 82;
-constexpr uint8_t kDel = 83;
-constexpr uint8_t kF11 = 133;
-constexpr uint8_t kF12 = 134;
-}  // namespace scan
+namespace tavel {
 
 // A key of the kitty keyboard protocol: the key's code (a Unicode code point,
 // or one of the protocol's numbers for keys without a character) and its

@@ -183,7 +183,7 @@ class FieldEngine {
 void EditField(int column, int row, int label_colour, int label_background, int max_length,
                std::string_view label, std::string& value, bool& escaped, bool& up_ends) {
   CursorShape(false);
-  CopyScreen(0, 3);
+  CopyScreen(kLiveScreen, kDialogSlot);
   WholeScreen();
 
   const bool on_screen = row >= 1 && row <= kScreenRows && column >= 1;
@@ -219,7 +219,7 @@ void EditField(int column, int row, int label_colour, int label_background, int 
       break;
   }
 
-  CopyScreen(3, 0);
+  CopyScreen(kDialogSlot, kLiveScreen);
   CursorOff();
   WholeScreen();
 }
@@ -231,7 +231,7 @@ void LineEditor(std::string_view prompt, std::string& value, bool& escaped) {
   constexpr size_t kPromptRoom = 73;  // between the corners with a blank each side
 
   CursorShape(false);
-  CopyScreen(0, 3);
+  CopyScreen(kLiveScreen, kDialogSlot);
   DrawFrame(2, 12, 79, 14, kMagenta, kLightGreen);
   Window(2, 12, 79, 14);
   SetColours(kYellow, kBlack);
@@ -254,7 +254,7 @@ void LineEditor(std::string_view prompt, std::string& value, bool& escaped) {
     escaped = true;
   }
 
-  CopyScreen(3, 0);
+  CopyScreen(kDialogSlot, kLiveScreen);
   CursorOff();
   WholeScreen();
 }

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "config/state.h"
+
 namespace tavel {
 
 uint8_t VideoMode() {
@@ -125,6 +127,10 @@ void ConsoleBell() {
   WriteChar(7);
 }
 
+void KeyBeep() {
+  Write(Beep(Params.Get(gp::NoSound)));
+}
+
 int GetKey() {
   for (;;) {
     uint8_t b = ReadKey();
@@ -214,7 +220,7 @@ void FrameTitle(int column, int row, std::string_view text, Colours colours) {
 
 void ErrorBox(int slot, int message_column, std::string_view message, Alert alert, uint8_t silent,
               std::string_view second, int second_column) {
-  CopyScreen(0, slot);
+  CopyScreen(kLiveScreen, slot);
   DrawFrame(15, 10, 65, 14, kRed, kLightCyan);
   Window(16, 11, 64, 13);
   TextColor(kWhite);
@@ -235,11 +241,11 @@ void ErrorBox(int slot, int message_column, std::string_view message, Alert aler
   // after the prompt.
   GetKey();
   WholeScreen();
-  CopyScreen(slot, 0);
+  CopyScreen(slot, kLiveScreen);
 }
 
 void WarningWindow() {
-  CopyScreen(0, 3);
+  CopyScreen(kLiveScreen, kDialogSlot);
   DrawFrame(15, 10, 65, 14, kCyan, kBlack);
   Window(16, 11, 64, 13);
   TextColor(kYellow);

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/scan_codes.h"
 #include "screen/console.h"
 
 namespace tavel {
@@ -22,10 +23,19 @@ inline bool MonoDisplay() {
 
 // ---- Screen slots ---------------------------------------------------------
 
-// Copies the image of slot `from` over slot `to` (0 is the live screen, 1-3
-// the saved slots). Window, cursor and colours are untouched.
+// The screen images: the live screen and three saved ones, each for what lies
+// under one kind of window.
+enum ScreenSlot : int {
+  kLiveScreen = 0,
+  kDesktopSlot = 1,  // the desktop: the menu bar and the shaded work area, no menu open
+  kWindowSlot = 2,   // under a window opened from a menu: a list, an editor, a prompt
+  kDialogSlot = 3,   // under a box over that window: a question, a warning, an error
+};
+
+// Copies the image of slot `from` over slot `to`. Window, cursor and colours
+// are untouched.
 void CopyScreen(int from, int to);
-ScreenImage& Slot(int n);  // 0: the live screen
+ScreenImage& Slot(int n);  // kLiveScreen: the live screen
 
 // Clears X1..X2 x Y1..Y2 in `background` and draws a single-line box on its
 // edge in `foreground`. Leaves the window the whole screen and the colours
@@ -50,6 +60,8 @@ std::string UpperCaseStr(std::string text);  // a-z to A-Z, nothing else
 std::string Beep(uint8_t silent);
 // The console bell: character 7 written to the console.
 void ConsoleBell();
+// Beep, silenced by the NoSound switch: the answer to a key without meaning.
+void KeyBeep();
 
 // ---- Keys --------------------------------------------------------------------
 
@@ -62,19 +74,19 @@ enum Key : int {
   kKeyEnter = 13,
   kKeyCtrlX = 24,
   kKeyEsc = 27,
-  kKeyAltR = kExtended + 19,
-  kKeyAltF = kExtended + 33,
-  kKeyAltM = kExtended + 50,
-  kKeyHome = kExtended + 71,
-  kKeyUp = kExtended + 72,
-  kKeyPgUp = kExtended + 73,
-  kKeyLeft = kExtended + 75,
-  kKeyRight = kExtended + 77,
-  kKeyEnd = kExtended + 79,
-  kKeyDown = kExtended + 80,
-  kKeyPgDn = kExtended + 81,
-  kKeyIns = kExtended + 82,
-  kKeyDel = kExtended + 83,
+  kKeyAltR = kExtended + scan::AltLetter('R'),
+  kKeyAltF = kExtended + scan::AltLetter('F'),
+  kKeyAltM = kExtended + scan::AltLetter('M'),
+  kKeyHome = kExtended + scan::kHome,
+  kKeyUp = kExtended + scan::kUp,
+  kKeyPgUp = kExtended + scan::kPgUp,
+  kKeyLeft = kExtended + scan::kLeft,
+  kKeyRight = kExtended + scan::kRight,
+  kKeyEnd = kExtended + scan::kEnd,
+  kKeyDown = kExtended + scan::kDown,
+  kKeyPgDn = kExtended + scan::kPgDn,
+  kKeyIns = kExtended + scan::kIns,
+  kKeyDel = kExtended + scan::kDel,
 };
 inline bool IsExtended(int key) {
   return key >= kExtended;
@@ -136,10 +148,10 @@ enum class Alert { kBeep, kBell };
 void ErrorBox(int slot, int message_column, std::string_view message, Alert alert, uint8_t silent,
               std::string_view second = {}, int second_column = 0);
 // The window of a warning that asks (Append or Overwrite, Overwrite ?): saves
-// the screen into slot 3, frames columns 15-65, rows 10-14 in cyan with a
+// the screen into kDialogSlot, frames columns 15-65, rows 10-14 in cyan with a
 // black frame, writes "WARNING!" in yellow in the middle of row 11, and leaves
 // the window the frame's inside with the text white. The caller restores
-// slot 3.
+// kDialogSlot.
 void WarningWindow();
 
 // Pads or cuts `text` to exactly `width` characters.

@@ -10,12 +10,12 @@ namespace tavel {
 
 void DosShell(std::string_view message) {
   const std::string text(message.substr(0, 255));
-  CopyScreen(0, 3);
+  CopyScreen(kLiveScreen, kDialogSlot);
   CursorOn();
 
   Host& host = CurrentHost();
   if (host.FreeMemory() < kShellMemoryNeeded) {
-    ErrorBox(3, 23, "ERROR: Insufficient memory to shell!", Alert::kBell, 0);
+    ErrorBox(kDialogSlot, 23, "ERROR: Insufficient memory to shell!", Alert::kBell, 0);
     WholeScreen();
     CursorOff();
     return;
@@ -46,14 +46,14 @@ void DosShell(std::string_view message) {
   if (!ran) {
     // The screen as it was, and the box over it.
     WholeScreen();
-    CopyScreen(3, 0);
+    CopyScreen(kDialogSlot, kLiveScreen);
     std::string message = Fit("ERROR: Can't run " + interpreters[0], 47);
     message.erase(message.find_last_not_of(' ') + 1);
-    ErrorBox(3, 17, message, Alert::kBell, 0);
+    ErrorBox(kDialogSlot, 17, message, Alert::kBell, 0);
   }
   // The result of the run is not examined: the screen comes back either way.
   WholeScreen();
-  CopyScreen(3, 0);
+  CopyScreen(kDialogSlot, kLiveScreen);
   CursorOff();
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "config/convert.h"
 #include "config/state.h"
 #include "screen/editors.h"
 #include "screen/kit.h"
@@ -88,7 +89,7 @@ void ParseAddressText(std::string_view text, Address4D& address, std::string& re
 }
 
 void AddressesEditor() {
-  CopyScreen(0, 2);
+  CopyScreen(kLiveScreen, kWindowSlot);
   int current = 1;
   DrawFrame(1, 6, 80, 18, kBlack, ListFrameColour());
   FrameTitle(67, 6, " Addresses ", WindowTitleColours());
@@ -102,7 +103,7 @@ void AddressesEditor() {
   };
   menu.beep = KeyBeep;
   RunMenu(menu, current);
-  CopyScreen(2, 0);
+  CopyScreen(kWindowSlot, kLiveScreen);
   WholeScreen();
 }
 

@@ -1,6 +1,5 @@
 // Pieces of the Global windows that other windows share: the text of an
-// address line, the parser of a typed address, and the search pattern of the
-// path check.
+// address line and the parser of a typed address.
 #pragma once
 
 #include <string>
@@ -21,10 +20,5 @@ std::string AddressLineText(int line);
 // it: the parts as typed between ":", "/" and ".", with ".0" when there was
 // no point.
 void ParseAddressText(std::string_view text, Address4D& address, std::string& rebuilt);
-
-// The pattern the path check searches for: a file name as it is; a
-// directory with a backslash (unless it ends in one) and "*.*" appended, so
-// that an empty directory is the root of the current drive.
-std::string PathSearchPattern(std::string_view path, bool is_file);
 
 }  // namespace tavel

@@ -1,6 +1,8 @@
 // The directories editor: the seven directory and file names of the
 // installation, edited in place, stored in upper case and looked up on the
 // disk at once; and the path check it shares with the area editor.
+#include "settings/directories.h"
+
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -10,7 +12,6 @@
 #include "screen/editors.h"
 #include "screen/kit.h"
 #include "screen/menu.h"
-#include "settings/addresses.h"
 #include "settings/menus.h"
 
 namespace tavel {
@@ -99,7 +100,7 @@ std::string PathSearchPattern(std::string_view path, bool is_file) {
 void CheckPath(std::string_view path, bool is_file) {
   if (dos::FindFirst(PathSearchPattern(path, is_file))) return;
 
-  CopyScreen(0, 3);
+  CopyScreen(kLiveScreen, kDialogSlot);
   const bool mono = MonoDisplay();
   if (mono)
     DrawFrame(30, 10, 50, 14, kLightGrey, kBlack);
@@ -116,16 +117,16 @@ void CheckPath(std::string_view path, bool is_file) {
   // Advice only: it goes after a key, which is swallowed, or about two seconds.
   WaitKeyOrTimeout(2001);
   WholeScreen();
-  CopyScreen(3, 0);
+  CopyScreen(kDialogSlot, kLiveScreen);
 }
 
 void DirectoriesEditor() {
-  CopyScreen(0, 2);
+  CopyScreen(kLiveScreen, kWindowSlot);
   int current = 1;
   DrawFrame(1, 8, 80, 16, kBlack, ListFrameColour());
   FrameTitle(65, 8, " Directories ", WindowTitleColours());
   RunMenu(DirectoriesWindow(), current);
-  CopyScreen(2, 0);
+  CopyScreen(kWindowSlot, kLiveScreen);
   WholeScreen();
 }
 

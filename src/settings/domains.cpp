@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "config/convert.h"
 #include "config/state.h"
 #include "screen/editors.h"
 #include "screen/kit.h"
@@ -67,7 +68,7 @@ void EditEntry(int i) {
 }  // namespace
 
 void DomainsEditor() {
-  CopyScreen(0, 2);
+  CopyScreen(kLiveScreen, kWindowSlot);
   int current = 1;
   DrawPanel();
   DrawFrame(42, 2, 80, 24, kBlack, ListFrameColour());
@@ -85,7 +86,7 @@ void DomainsEditor() {
   };
   menu.beep = KeyBeep;
   RunMenu(menu, current);
-  CopyScreen(2, 0);
+  CopyScreen(kWindowSlot, kLiveScreen);
   WholeScreen();
 }
 

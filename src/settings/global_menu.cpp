@@ -52,7 +52,7 @@ AfterChoice Choose(int item) {
 }  // namespace
 
 void GlobalMenu(uint8_t& position, bool& escaped) {
-  CopyScreen(1, 0);
+  CopyScreen(kDesktopSlot, kLiveScreen);
   WholeScreen();
   escaped = false;
   MenuTitle(19, " Global ");
@@ -75,7 +75,7 @@ void GlobalMenu(uint8_t& position, bool& escaped) {
   const MenuEnd end = RunMenu(menu, current).end;
   escaped = end == MenuEnd::kEsc;
   position = BarAfter(position, end);
-  CopyScreen(1, 0);
+  CopyScreen(kDesktopSlot, kLiveScreen);
   WholeScreen();
 }
 

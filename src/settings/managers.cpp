@@ -9,10 +9,10 @@ namespace {
 // The two managers differ only in their strings, their title and their
 // place: the shells window lies one row lower.
 void RunManager(int top, std::string_view title, StrField (*field)(int)) {
-  CopyScreen(0, 2);
+  CopyScreen(kLiveScreen, kWindowSlot);
   int current = 1;
   RunNumberedList({top, 71, title, ListFrameColour(), field, false}, current);
-  CopyScreen(2, 0);
+  CopyScreen(kWindowSlot, kLiveScreen);
   WholeScreen();
 }
 

@@ -1,7 +1,7 @@
 // The pull-down menus of the menu bar besides File. Each takes the menu-bar
 // position and an escape flag: it returns after Left or Right with the
 // position moved by one (wrapping), or after Esc with the flag set, always
-// with the desktop of screen slot 1 restored and the whole-screen window.
+// with the desktop of kDesktopSlot restored and the whole-screen window.
 #pragma once
 
 #include <cstdint>
@@ -17,10 +17,6 @@ void MiscellaneousMenu(uint8_t& position, bool& escaped);  // position 5
 void AddressesEditor();
 void DomainsEditor();
 void DirectoriesEditor();
-
-// Looks the path up on the disk (a file, or a directory when `is_file` is
-// false) and shows a short warning when nothing is found.
-void CheckPath(std::string_view path, bool is_file);
 
 // The pickers of the area editor: they return the chosen number, or
 // `current` when the operator leaves with Esc.

@@ -107,7 +107,7 @@ AfterChoice Choose(int item) {
 }  // namespace
 
 void MiscellaneousMenu(uint8_t& position, bool& escaped) {
-  CopyScreen(1, 0);
+  CopyScreen(kDesktopSlot, kLiveScreen);
   WholeScreen();
   escaped = false;
   MenuTitle(56, " Miscellaneous ");
@@ -126,7 +126,7 @@ void MiscellaneousMenu(uint8_t& position, bool& escaped) {
   const MenuEnd end = RunMenu(menu, current).end;
   escaped = end == MenuEnd::kEsc;
   position = BarAfter(position, end);
-  CopyScreen(1, 0);
+  CopyScreen(kDesktopSlot, kLiveScreen);
   WholeScreen();
 }
 

@@ -6,7 +6,7 @@
 namespace tavel {
 
 void OriginsManager(uint8_t& position, bool& escaped) {
-  CopyScreen(1, 0);
+  CopyScreen(kDesktopSlot, kLiveScreen);
   WholeScreen();
   escaped = false;
   MenuTitle(32, " Origin ");
@@ -15,7 +15,7 @@ void OriginsManager(uint8_t& position, bool& escaped) {
       RunNumberedList({4, 70, " Origins ", MenuFrameColour(), gp::Origin, true}, MenuState.origins);
   escaped = end == MenuEnd::kEsc;
   position = BarAfter(position, end);
-  CopyScreen(1, 0);
+  CopyScreen(kDesktopSlot, kLiveScreen);
   WholeScreen();
 }
 

@@ -36,13 +36,13 @@ void WriteOriginLine(int n, bool highlighted) {
 
 void Close() {
   WholeScreen();
-  CopyScreen(3, 0);
+  CopyScreen(kDialogSlot, kLiveScreen);
 }
 
 }  // namespace
 
 int PickAddress(int current) {
-  CopyScreen(0, 3);
+  CopyScreen(kLiveScreen, kDialogSlot);
   DrawFrame(1, 6, 80, 18, kBlack, ListFrameColour());
   FrameTitle(3, 6, " Please, select address for current area: ", PickTitleColours());
   int line = StartLine(current + 1, kAddressLines);
@@ -64,7 +64,7 @@ int PickAddress(int current) {
 }
 
 int PickOrigin(int current) {
-  CopyScreen(0, 3);
+  CopyScreen(kLiveScreen, kDialogSlot);
   DrawFrame(1, 6, 80, 17, kBlack, ListFrameColour());
   FrameTitle(3, 6, " Please, select origin for current area: ", PickTitleColours());
   int line = StartLine(current, kOrigins);

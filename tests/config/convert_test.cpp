@@ -1,10 +1,10 @@
 // The text-to-integer conversion used wherever a typed text is read as a number.
+#include "config/convert.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
-
-#include "config/state.h"
 
 namespace tavel {
 namespace {

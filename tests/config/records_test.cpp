@@ -262,14 +262,15 @@ TEST(Domain, EntryBytesAndEmptiness) {
   // Zone 0 is an empty entry, whatever its name holds.
   p.bytes[gp::Domain(3)] = 0;
   p.bytes[gp::Domain(3) + 1] = 5;
-  EXPECT_TRUE(p.Domain(3).Empty());
-  EXPECT_EQ(p.Domain(3).name, "nnnnn");
+  EXPECT_EQ(p.Get(gp::DomainZone(3)), 0);
+  EXPECT_EQ(p.Get(gp::DomainName(3)), "nnnnn");
   // Entry 20 is the last 42 bytes before UseDomains; a long name is cut at
   // 40 and the entry's neighbours keep their bytes.
   const GlobalParams before = p;
-  p.SetDomain(20, {2, std::string(50, 'f')});
-  EXPECT_FALSE(p.Domain(20).Empty());
-  EXPECT_EQ(p.Domain(20), (DomainEntry{2, std::string(40, 'f')}));
+  p.Set(gp::DomainZone(20), 2);
+  p.Set(gp::DomainName(20), std::string(50, 'f'));
+  EXPECT_EQ(p.Get(gp::DomainZone(20)), 2);
+  EXPECT_EQ(p.Get(gp::DomainName(20)), std::string(40, 'f'));
   EXPECT_EQ(p.bytes[3931], 2);
   EXPECT_EQ(p.bytes[3932], 40);
   for (size_t i = 0; i < gp::kSize; ++i) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/export_profile.h"
 #include "config/profile.h"
 #include "config/records.h"
 #include "config/state.h"
@@ -438,7 +439,8 @@ TEST_F(CliE2e, ExportEqualsWriteTo) {
         "J\x84rg Sm\x94rebr\x94"
         "d");  // code page 437 letters
   p.SetMainAddress({2, 280, 1, 0});
-  p.SetDomain(1, {2, "fidonet"});
+  p.Set(gp::DomainZone(1), 2);
+  p.Set(gp::DomainName(1), "fidonet");
   p.Set(gp::Shell(2), "C:\\DOS\\EDIT.COM");
   p.Set(gp::SwapEnabled, 1);
   WriteRecord(dir / "TAVEL.PRM", p);

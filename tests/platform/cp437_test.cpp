@@ -70,5 +70,42 @@ TEST(Cp437, AsciiFallbackIsPrintableAndNear) {
   for (auto [b, a] : cases) EXPECT_EQ(Cp437ToAscii(static_cast<uint8_t>(b)), a) << b;
 }
 
+// The one UTF-8 decoder the key decoder and the file names share: each
+// sequence, its character or how many bytes go.
+TEST(Utf8, DecodesOneCharacterByTheStrictRules) {
+  using S = Utf8Char::Status;
+  const struct {
+    std::string bytes;
+    S status;
+    char32_t ch;
+    size_t length;
+  } cases[] = {
+      {"A", S::kOk, U'A', 1},
+      {"\xC3\xA9x", S::kOk, U'\u00E9', 2},
+      {"\xE2\x96\x91", S::kOk, U'\u2591', 3},
+      {"\xF0\x9F\x98\x80", S::kOk, U'\U0001F600', 4},
+      {"\xF4\x8F\xBF\xBF", S::kOk, U'\U0010FFFF', 4},
+      {"\x80", S::kInvalid, 0, 1},              // a continuation byte alone
+      {"\xC0\xAF", S::kInvalid, 0, 1},          // C0 and C1 only lead overlong forms
+      {"\xF5\x80\x80\x80", S::kInvalid, 0, 1},  // past U+10FFFF by its lead byte
+      {"\xE2\x96x", S::kInvalid, 0, 2},         // broken: the bytes before the break go
+      {"\xE0\x80\xAF", S::kInvalid, 0, 3},      // overlong
+      {"\xF0\x80\x80\xAF", S::kInvalid, 0, 4},  // overlong
+      {"\xED\xA0\x80", S::kInvalid, 0, 3},      // a surrogate
+      {"\xF4\x90\x80\x80", S::kInvalid, 0, 4},  // past U+10FFFF
+      {"\xE2\x96", S::kIncomplete, 0, 2},
+      {"\xF0", S::kIncomplete, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    const Utf8Char got = DecodeUtf8Char(c.bytes);
+    EXPECT_EQ(got.status, c.status);
+    EXPECT_EQ(got.length, c.length);
+    if (c.status == S::kOk) {
+      EXPECT_EQ(got.ch, c.ch);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tavel

@@ -1,12 +1,13 @@
 // The directories editor and the path check, against a real directory tree
 // reached through a mapped drive.
+#include "settings/directories.h"
+
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "settings/addresses.h"
 #include "settings/menus.h"
 #include "support/screen_test.h"
 
