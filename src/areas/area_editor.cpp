@@ -129,10 +129,7 @@ void DrawForm(const AreaRec& a, int number, int current) {
 // ended.
 bool EditText(AreaRec& a, StrField f, int row, int max_length, bool upper) {
   const std::string before = a.Get(f);
-  std::string value = before;
-  bool escaped = false;
-  bool up_ends = false;
-  EditField(15, row, kWhite, kBlack, max_length, "", value, escaped, up_ends);
+  std::string value = EditField({.column = 15, .row = row, .max_length = max_length}, before).value;
   if (upper) value = UpperCaseStr(value);
   if (value == before) return false;
   a.Set(f, value);

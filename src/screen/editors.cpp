@@ -180,48 +180,49 @@ class FieldEngine {
 
 }  // namespace
 
-void EditField(int column, int row, int label_colour, int label_background, int max_length,
-               std::string_view label, std::string& value, bool& escaped, bool& up_ends) {
+FieldEdit EditField(const FieldPlace& place, std::string_view entry, bool up_ends) {
+  const int column = place.column, row = place.row;
+  const std::string_view label = place.label;
   CursorShape(false);
   CopyScreen(kLiveScreen, kDialogSlot);
   WholeScreen();
 
   const bool on_screen = row >= 1 && row <= kScreenRows && column >= 1;
   const int label_room = on_screen ? std::max(0, kLastFieldColumn - column + 1) : 0;
-  SetColours(label_colour, label_background);
+  SetColours(place.label_colour, place.label_background);
   if (label_room > 0) {
     GotoXY(column, row);
     Write(label.substr(0, static_cast<size_t>(label_room)));
   }
   Use(FieldColours());
   const int start = column + static_cast<int>(label.size());
-  int width = std::clamp(max_length, 0, kLastFieldColumn);
+  int width = std::clamp(place.max_length, 0, kLastFieldColumn);
   width = on_screen ? std::clamp(width, 0, std::max(0, kLastFieldColumn - start + 1)) : 0;
 
-  FieldEngine field(start, row, width, value);
+  FieldEngine field(start, row, width, std::string(entry));
   if (on_screen) field.Show();
   DiscardKeys();
-  escaped = false;
 
+  FieldEdit result;
   switch (field.Run(up_ends)) {
     case FieldEngine::Ending::kEnter:
-      value = field.Edited();
-      up_ends = false;
+      result.value = field.Edited();
       break;
     case FieldEngine::Ending::kEsc:
-      value = field.Entry();
-      escaped = true;
-      up_ends = false;
+      result.value = field.Entry();
+      result.escaped = true;
       break;
     case FieldEngine::Ending::kUp:
-      value = field.Entry();
-      escaped = true;
+      result.value = field.Entry();
+      result.escaped = true;
+      result.up = true;
       break;
   }
 
   CopyScreen(kDialogSlot, kLiveScreen);
   CursorOff();
   WholeScreen();
+  return result;
 }
 
 void LineEditor(std::string_view prompt, std::string& value, bool& escaped) {

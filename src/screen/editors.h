@@ -7,16 +7,29 @@
 
 namespace tavel {
 
-// Edits `value` in place: `label` at (column, row) in the label colours, then a
-// field of `max_length` columns. Enter keeps the edit; Esc, and Up when
-// `up_ends` is true on entry, give back the entry text with `escaped` true.
-// After Enter or Esc `up_ends` is false; after Up it stays true. The screen is
+// Edits `value` in place: the label at (column, row) in the label colours,
+// then a field of `max_length` columns. Enter keeps the edit; Esc, and Up when
+// `up_ends` is set, give back the entry text as escaped. The screen is
 // exactly as before the call afterwards. The field never reaches past column
 // 79. A value longer than the field shows its first `max_length` characters;
 // it comes back whole unless a key changed the text, which cuts it to the
 // field.
-void EditField(int column, int row, int label_colour, int label_background, int max_length,
-               std::string_view label, std::string& value, bool& escaped, bool& up_ends);
+struct FieldPlace {
+  int column = 1;
+  int row = 1;
+  int max_length = 0;
+  std::string_view label = "";
+  int label_colour = 15;     // white
+  int label_background = 0;  // black
+};
+// How an edit ended: the value (the edited text after Enter, the entry text
+// after Esc or Up), whether it was Esc or Up, and whether it was Up.
+struct FieldEdit {
+  std::string value;
+  bool escaped = false;
+  bool up = false;
+};
+FieldEdit EditField(const FieldPlace& place, std::string_view value, bool up_ends = false);
 
 // Asks for one line of at most 70 characters in a box across rows 12-14 with
 // `prompt` on its top edge. Esc gives back the entry text with `escaped` true.

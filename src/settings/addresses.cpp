@@ -38,11 +38,9 @@ void DrawList(int current) {
 }
 
 void EditLine(int line) {
-  std::string work = line == 1 ? MainAddressText : AddressText(Params.Aka(line - 1));
-  const std::string before = work;
-  bool escaped = false;
-  bool up_ends = false;
-  EditField(12, 6 + line, kWhite, kBlack, 23, "", work, escaped, up_ends);
+  const std::string before = line == 1 ? MainAddressText : AddressText(Params.Aka(line - 1));
+  const std::string work =
+      EditField({.column = 12, .row = 6 + line, .max_length = 23}, before).value;
   if (work != before) ConfigChanged = true;
 
   Address4D address;

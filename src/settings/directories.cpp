@@ -65,10 +65,7 @@ const Menu& DirectoriesWindow() {
 void EditEntry(int k) {
   const Entry& e = kEntries[k - 1];
   const std::string before = Params.Get(e.field);
-  std::string value = before;
-  bool escaped = false;
-  bool up_ends = false;
-  EditField(13, 8 + k, kWhite, kBlack, 66, "", value, escaped, up_ends);
+  const std::string value = EditField({.column = 13, .row = 8 + k, .max_length = 66}, before).value;
   Params.Set(e.field, UpperCaseStr(value));
   const std::string stored = Params.Get(e.field);
   if (stored != before) ConfigChanged = true;

@@ -47,21 +47,19 @@ void DrawList(int current) {
 // zone. The entry counts as changed whatever was typed.
 void EditEntry(int i) {
   for (;;) {
-    std::string zone = std::to_string(Params.Get(gp::DomainZone(i)));
-    bool escaped = false;
-    bool up_ends = false;
-    EditField(44, 3 + i, kWhite, kBlack, 3, "", zone, escaped, up_ends);
+    const std::string zone = EditField({.column = 44, .row = 3 + i, .max_length = 3},
+                                       std::to_string(Params.Get(gp::DomainZone(i))))
+                                 .value;
     // -99 to 999 fit the field; the zone byte keeps the low 8 bits.
     Params.Set(gp::DomainZone(i), static_cast<uint8_t>(StrToInt(zone)));
     DrawList(i);
 
-    std::string name = Params.Get(gp::DomainName(i));
-    up_ends = true;
-    EditField(49, 3 + i, kWhite, kBlack, 30, "", name, escaped, up_ends);
-    Params.Set(gp::DomainName(i), name);
+    const FieldEdit name = EditField({.column = 49, .row = 3 + i, .max_length = 30},
+                                     Params.Get(gp::DomainName(i)), true);
+    Params.Set(gp::DomainName(i), name.value);
     ConfigChanged = true;
     DrawList(i);
-    if (!up_ends) return;
+    if (!name.up) return;
   }
 }
 

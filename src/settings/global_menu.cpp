@@ -23,11 +23,7 @@ const char* const kHelpLines[kItems] = {" Your name, used as default in new mess
 
 void EditUserName() {
   const std::string before = Params.Get(gp::SysOp);
-  std::string name = before;
-  bool escaped = false;
-  bool up_ends = false;
-  EditField(21, 3, kWhite, kBlack, 35, "", name, escaped, up_ends);
-  Params.Set(gp::SysOp, name);
+  Params.Set(gp::SysOp, EditField({.column = 21, .row = 3, .max_length = 35}, before).value);
   if (Params.Get(gp::SysOp) != before) ConfigChanged = true;
 }
 

@@ -16,10 +16,9 @@ constexpr int kEditLength = 74;
 
 void EditLine(const NumberedList& list, int n) {
   const std::string before = Params.Get(list.field(n));
-  std::string text = before;
-  bool escaped = false;
-  bool up_ends = false;
-  EditField(kTextColumn, list.top + n, kWhite, kBlack, kEditLength, "", text, escaped, up_ends);
+  const std::string text =
+      EditField({.column = kTextColumn, .row = list.top + n, .max_length = kEditLength}, before)
+          .value;
   if (text != before) {
     Params.Set(list.field(n), text);
     ConfigChanged = true;

@@ -31,6 +31,15 @@ struct Outcome {
   bool returned = false;
 };
 
+// One field edit, its result given back in the variables the tests check:
+// the value, whether it was escaped, and whether Up may still end an edit.
+void Edit(int column, int row, int max, std::string& value, bool& escaped, bool& up_ends) {
+  const FieldEdit r = EditField({.column = column, .row = row, .max_length = max}, value, up_ends);
+  value = r.value;
+  escaped = r.escaped;
+  up_ends = r.up;
+}
+
 // Keys given to the editors are typed once the editor waits: keys already
 // waiting when it opens are discarded.
 class EditorTest : public ScreenTest {
@@ -42,8 +51,7 @@ class EditorTest : public ScreenTest {
     Outcome o;
     o.escaped = !up_ends;  // must be overwritten by the editor
     o.up_ends = up_ends;
-    o.returned =
-        Run([&] { EditField(column, row, kWhite, kBlack, max, "", value, o.escaped, o.up_ends); });
+    o.returned = Run([&] { Edit(column, row, max, value, o.escaped, o.up_ends); });
     o.value = value;
     o.bells = host.bells;
     return o;
@@ -200,7 +208,7 @@ TEST_F(EditorTest, FieldShowsValueFillAndColours) {
     EXPECT_FALSE(Run([] {
       std::string v = "2:332/10.0";
       bool esc = false, up = false;
-      EditField(12, 7, kWhite, kBlack, 23, "", v, esc, up);
+      Edit(12, 7, 23, v, esc, up);
     }));
     EXPECT_EQ(TextAt(12, 7, 23), "2:332/10.0" + Fill(13));
     const uint8_t field = mono ? Attr(kYellow, kBlack) : Attr(kYellow, kRed);
@@ -237,7 +245,7 @@ TEST_F(EditorTest, FieldScreenWhileEditing) {
     EXPECT_FALSE(Run([] {
       std::string v = "2:332/10.0";
       bool esc = false, up = false;
-      EditField(12, 7, kWhite, kBlack, 23, "", v, esc, up);
+      Edit(12, 7, 23, v, esc, up);
     }));
     EXPECT_EQ(TextAt(12, 7, 23), c.shown);
     EXPECT_EQ(host.cursor_col, c.cursor_col);
@@ -270,7 +278,7 @@ TEST_F(EditorTest, InsCursorShape) {
         if (line)
           LineEditor("Prompt", v, esc);
         else
-          EditField(5, 5, kWhite, kBlack, 10, "", v, esc, up);
+          Edit(5, 5, 10, v, esc, up);
       }));
       EXPECT_EQ(host.cursor, c.shape);
     }
@@ -289,7 +297,7 @@ TEST_F(EditorTest, KeysTypedBeforeTheCallAreDiscarded) {
       if (line)
         LineEditor("Prompt", v, esc);
       else
-        EditField(12, 7, kWhite, kBlack, 23, "", v, esc, up);
+        Edit(12, 7, 23, v, esc, up);
     }));
     EXPECT_EQ(v, "ABCy");
     EXPECT_FALSE(esc);
@@ -311,7 +319,7 @@ TEST_F(EditorTest, ScreenRestoredExactly) {
       if (line)
         LineEditor("File to export to:", v, esc);
       else
-        EditField(5, 8, kWhite, kBlack, 74, "", v, esc, up);
+        Edit(5, 8, 74, v, esc, up);
     }));
     EXPECT_TRUE(LiveScreen() == before);
     EXPECT_TRUE(Slot(2) == before);  // only slot 3 is used
@@ -393,7 +401,7 @@ TEST_F(EditorTest, NothingWrittenOutsideTheField) {
     Type(c.keys);
     std::string v = c.value;
     bool esc = false, up = false;
-    EXPECT_FALSE(Run([&] { EditField(c.column, c.row, kWhite, kBlack, c.max, "", v, esc, up); }));
+    EXPECT_FALSE(Run([&] { Edit(c.column, c.row, c.max, v, esc, up); }));
     for (int row = 1; row <= 25; ++row)
       for (int col = 1; col <= 80; ++col) {
         if (row == c.row && col >= c.first && col <= c.last) continue;
