@@ -114,13 +114,12 @@ std::string UpperCaseStr(std::string text) {
   return text;
 }
 
-std::string Beep(uint8_t silent) {
+void Beep(uint8_t silent) {
   if (silent == 0) {
     ToneOn(4000);
     Delay(100);
     ToneOff();
   }
-  return {};
 }
 
 void ConsoleBell() {
@@ -128,7 +127,7 @@ void ConsoleBell() {
 }
 
 void KeyBeep() {
-  Write(Beep(Params.Get(gp::NoSound)));
+  Beep(Params.Get(gp::NoSound));
 }
 
 int GetKey() {
@@ -228,7 +227,7 @@ void ErrorBox(int slot, int message_column, std::string_view message, Alert aler
   if (alert == Alert::kBell)
     ConsoleBell();
   else
-    Write(Beep(silent));
+    Beep(silent);
   Write(message);
   if (!second.empty()) {
     GotoXY(second_column - 15, 2);

@@ -55,9 +55,8 @@ std::string UpperCaseStr(std::string text);  // a-z to A-Z, nothing else
 
 // ---- Sound -------------------------------------------------------------------
 
-// 4,000 Hz for 100 ms unless `silent` is non-zero. Returns the empty string the
-// callers write to the console.
-std::string Beep(uint8_t silent);
+// 4,000 Hz for 100 ms unless `silent` is non-zero.
+void Beep(uint8_t silent);
 // The console bell: character 7 written to the console.
 void ConsoleBell();
 // Beep, silenced by the NoSound switch: the answer to a key without meaning.

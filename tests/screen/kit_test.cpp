@@ -152,12 +152,12 @@ TEST_F(Kit, TrimLeftAndUpperCase) {
 
 TEST_F(Kit, BeepIsATenthOfASecondUnlessSilent) {
   const uint64_t start = host.NowMs();
-  EXPECT_EQ(Beep(1), "");
+  Beep(1);
   EXPECT_TRUE(host.tones.empty());
   EXPECT_TRUE(host.delays.empty());
   EXPECT_EQ(host.NowMs(), start);
 
-  EXPECT_EQ(Beep(0), "");
+  Beep(0);
   ASSERT_EQ(host.tones.size(), 2u);
   EXPECT_EQ(host.tones[0].hz, 4000);
   EXPECT_EQ(host.tones[0].at_ms, start);
