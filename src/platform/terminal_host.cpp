@@ -63,6 +63,8 @@ uint64_t MonotonicMs() {
 constexpr char kKittyQuery[] = "\033[?u\033[c";  // keyboard flags, device attributes
 constexpr char kKittyPush[] = "\033[>1u";        // disambiguate escape codes
 constexpr char kKittyPop[] = "\033[<u";
+constexpr char kMouseOn[] = "\033[?1000h\033[?1006h";  // button events, SGR reports
+constexpr char kMouseOff[] = "\033[?1006l\033[?1000l";
 
 // The lines of the too-small notice, each wrapped at blanks (or cut where a
 // word is longer than the row) to `cols` columns.
@@ -101,6 +103,9 @@ struct TerminalHost::Impl {
   std::string set_cursor_style;  // Ss, with one parameter
   KeyDecoder decoder{true};
   std::deque<uint8_t> keys;
+  std::deque<MouseEvent> mouse;  // one for each kMouseScan key in `keys`
+  bool scan_next = false;        // the byte taken last was an extended key's 0
+  std::optional<MouseEvent> taken_mouse;
   uint64_t last_byte_ms = 0;
 
   // Last image given to Present.
@@ -125,6 +130,11 @@ struct TerminalHost::Impl {
   bool kitty_pushed = false;
   std::string reset_base;  // the signal handlers' reset without the pop
 
+  // The mouse: the terminal reports mouse events (and TAVEL_MOUSE is not 0);
+  // the reports are on now.
+  bool mouse_wanted = false;
+  bool mouse_on = false;
+
   void Write(const std::string& bytes) { WriteAll(STDOUT_FILENO, bytes.data(), bytes.size()); }
   void HandOver();
   void Draw();
@@ -134,11 +144,13 @@ struct TerminalHost::Impl {
   void AskKeyboard();
   void PushKitty();
   void PopKitty();
+  void MouseOn();
+  void MouseOff();
   void SetReset();
   bool Unsaved() const { return unsaved && unsaved(); }
   void Pump(int timeout_ms);
   void TakeBytes(const char* p, size_t n);
-  void Deliver(const std::vector<uint8_t>& bytes);
+  void Deliver(const std::vector<uint8_t>& bytes, const std::vector<MouseEvent>& events);
   void SendCursorStyle(int style);
   void SetVisibility(int v);
   std::string PlainScreen() const;
@@ -278,6 +290,8 @@ void TerminalHost::Impl::Resume() {
   if (kitty_pushed) WriteAll(STDOUT_FILENO, kKittyPop, sizeof kKittyPop - 1);
   kitty_pushed = false;
   if (kitty) PushKitty();
+  mouse_on = false;  // off before the stop or the program run
+  MouseOn();
 }
 
 // Asks for the kitty keyboard flags and then the device attributes, which
@@ -309,26 +323,54 @@ void TerminalHost::Impl::PopKitty() {
   SetReset();
 }
 
-// The reset the signal handlers write, with the pop in front while the mode
-// is pushed; no signal sees it half written.
+// The reset the signal handlers write, with the mouse reports turned off and
+// the pop in front while they are on and the mode is pushed; no signal sees
+// it half written.
 void TerminalHost::Impl::SetReset() {
   sigset_t all, old;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &old);
   CopyInto(g_reset, sizeof g_reset, g_reset_len,
-           (kitty_pushed ? std::string(kKittyPop) : std::string()) + reset_base);
+           (mouse_on ? std::string(kMouseOff) : std::string()) +
+               (kitty_pushed ? std::string(kKittyPop) : std::string()) + reset_base);
   sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
-void TerminalHost::Impl::Deliver(const std::vector<uint8_t>& bytes) {
+// Mouse reports on and off, as the keypad mode: on while the program has the
+// terminal, off before every way out.
+void TerminalHost::Impl::MouseOn() {
+  if (mouse_on || !mouse_wanted || !active || isendwin()) return;
+  WriteAll(STDOUT_FILENO, kMouseOn, sizeof kMouseOn - 1);
+  mouse_on = true;
+  SetReset();
+}
+
+void TerminalHost::Impl::MouseOff() {
+  if (!mouse_on) return;
+  WriteAll(STDOUT_FILENO, kMouseOff, sizeof kMouseOff - 1);
+  mouse_on = false;
+  SetReset();
+}
+
+void TerminalHost::Impl::Deliver(const std::vector<uint8_t>& bytes,
+                                 const std::vector<MouseEvent>& events) {
   if (!too_small) {
     keys.insert(keys.end(), bytes.begin(), bytes.end());
+    // Terminal rows to screen rows: a 24-row terminal leaves one out.
+    for (MouseEvent ev : events) {
+      if (ev.row <= kScreenRows) ev.row = writer->ScreenRow(ev.row - 1) + 1;
+      mouse.push_back(ev);
+    }
     return;
   }
   // Keys typed while the screen cannot be shown are not acted on, but for
   // Ctrl-Q, which quits: at once, or on the second press in a row when
   // something was changed.
   for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == 0 && i + 1 < bytes.size() && bytes[i + 1] == kMouseScan) {
+      ++i;  // the mouse: neither a key nor in the way of Ctrl-Q
+      continue;
+    }
     if (bytes[i] != 17) {
       quit_presses = 0;
       if (bytes[i] == 0) ++i;  // an extended key: its scan code follows
@@ -346,7 +388,7 @@ void TerminalHost::Impl::TakeBytes(const char* p, size_t n) {
     kitty = true;
     PushKitty();
   }
-  Deliver(out);
+  Deliver(out, decoder.TakeMouse());
 }
 
 void TerminalHost::Impl::Pump(int timeout_ms) {
@@ -378,7 +420,7 @@ void TerminalHost::Impl::Pump(int timeout_ms) {
   if (decoder.Pending() && MonotonicMs() - last_byte_ms >= static_cast<uint64_t>(esc_delay)) {
     std::vector<uint8_t> out;
     decoder.Flush(out);
-    Deliver(out);
+    Deliver(out, decoder.TakeMouse());
   }
 }
 
@@ -477,6 +519,12 @@ TerminalHost::TerminalHost() : impl_(std::make_unique<Impl>()) {
   g_active = 1;
   m.FollowSize();
   m.AskKeyboard();
+  // The mouse where terminfo says the terminal reports it, unless the
+  // operator leaves it to the terminal.
+  const char* mouse_env = std::getenv("TAVEL_MOUSE");
+  m.mouse_wanted =
+      !TermString("kmous").empty() && !(mouse_env != nullptr && std::strcmp(mouse_env, "0") == 0);
+  m.MouseOn();
 }
 
 TerminalHost::~TerminalHost() {
@@ -491,6 +539,7 @@ TerminalHost::~TerminalHost() {
 void TerminalHost::Restore() {
   Impl& m = *impl_;
   if (!m.active) return;
+  m.MouseOff();
   m.PopKitty();
   m.active = false;
   g_active = 0;
@@ -557,7 +606,18 @@ uint8_t TerminalHost::TakeKey() {
   if (m.keys.empty()) return 0;
   uint8_t b = m.keys.front();
   m.keys.pop_front();
+  // Every mouse key takes its event along, whether or not it is asked for.
+  m.taken_mouse.reset();
+  if (m.scan_next && b == kMouseScan && !m.mouse.empty()) {
+    m.taken_mouse = m.mouse.front();
+    m.mouse.pop_front();
+  }
+  m.scan_next = !m.scan_next && b == 0;
   return b;
+}
+
+std::optional<MouseEvent> TerminalHost::TakeMouse() {
+  return std::exchange(impl_->taken_mouse, std::nullopt);
 }
 
 void TerminalHost::Delay(int ms) {
@@ -610,6 +670,7 @@ bool TerminalHost::RunProgram(const std::string& path) {
   if (was_active) {
     // The terminal in its normal mode, the cursor shown in the user's style.
     def_prog_mode();
+    m.MouseOff();
     m.PopKitty();
     m.HandOver();
     endwin();
