@@ -130,5 +130,34 @@ TEST_F(MouseTest, PromptsTakeAClickOnTheirLetters) {
   }
 }
 
+// The warning for a file another program changed: Y on column 43 and N on
+// column 45 of row 13.
+TEST_F(MouseTest, TheChangeWarningTakesAClickOnItsLetters) {
+  for (bool overwrite : {true, false}) {
+    SCOPED_TRACE(overwrite ? "Y" : "N");
+    Fresh();
+    Bytes old = TavelFile("Sysop");
+    old[0] = 18;  // the save prompt comes
+    Files(old);
+    const Bytes other = AreasFile({"Other"});
+    bool changed = false, warned = false;
+    host.on_wait = [&] {
+      if (!changed && RowText(13).find("Save changes ? (Y/N)") != std::string::npos) {
+        changed = true;
+        WriteFile(cwd / "AREAS.PRM", other);
+        host.Click(44, 13);
+      } else if (changed && !warned && RowText(12).find("was changed by") != std::string::npos) {
+        warned = true;
+        host.Click(30, 13).Click(44, 13);  // beside the letters: nothing
+        host.Click(overwrite ? 43 : 45, 13);
+      }
+    };
+    RunScript([](ScriptedHost& h) { h.Keys("{Esc}"); });
+    EXPECT_TRUE(warned);
+    EXPECT_EQ(ReadFile(cwd / "AREAS.PRM") == other, !overwrite);
+    EXPECT_EQ(host.Beeps(), 0);
+  }
+}
+
 }  // namespace
 }  // namespace tavel::test
