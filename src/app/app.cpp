@@ -66,6 +66,7 @@ const Menu& FileMenuWindow() {
     m.text = [](int n) { return std::string(kFileMenuItems[n - 1].label); };
     m.help = [](int n) { return std::string(kFileMenuItems[n - 1].help); };
     m.menu_keys = true;
+    m.bar = BarPosition::kFile;
     m.choose = ChooseFileItem;
     m.beep = KeyBeep;
     return m;
@@ -188,7 +189,7 @@ void FileMenu() {
       CopyScreen(kDesktopSlot, kLiveScreen);
       return;
     }
-    position = BarAfter(position, result.end);
+    position = BarAfter(position, result);
     if (!OpenMenu(position)) return;
   }
 }

@@ -44,11 +44,14 @@ bool CreationPrompt(const std::string& name, const std::function<void()>& create
   PromptBox(28, 11, 52, 16);
   GotoXY(3, 2);
   Write(name + " not found !");
+  constexpr std::string_view kQuestion = "Create it ? (Y/N) : ";
   GotoXY(3, 4);
-  Write("Create it ? (Y/N) : ");
+  Write(kQuestion);
+  const int y = 3 + int(kQuestion.find("(Y/N)")) + 1;
+  const AnswerLetter yes = LetterAt(y, 4, 'Y'), no = LetterAt(y + 2, 4, 'N');
   CursorOn();
   for (;;) {
-    const int key = GetKey();
+    const int key = GetAnswerKey({yes, no});
     if (key == 'Y' || key == 'y') {
       create();
       ClosePrompt();
@@ -140,10 +143,11 @@ bool AskOverwrite(const std::string& file) {
   GotoXY(column + 15, 3);
   Write("N");
   GotoXY(column + int(question.size()), 3);
+  const AnswerLetter yes = LetterAt(column + 13, 3, 'Y'), no = LetterAt(column + 15, 3, 'N');
   CursorOn();
   int key;
   for (;;) {
-    key = GetKey();
+    key = GetAnswerKey({yes, no});
     if (key == 'Y' || key == 'y' || key == 'N' || key == 'n' || key == kKeyEsc) break;
     KeyBeep();
   }
@@ -346,11 +350,14 @@ void SavePrompt() {
   WholeScreen();
   HelpLine(" Press 'Y' to save changes in TAVEL.PRM and AREAS.PRM");
   PromptBox(26, 11, 54, 15);
+  constexpr std::string_view kQuestion = "Save changes ? (Y/N) : ";
   GotoXY(3, 3);
-  Write("Save changes ? (Y/N) : ");
+  Write(kQuestion);
+  const int y = 3 + int(kQuestion.find("(Y/N)")) + 1;
+  const AnswerLetter yes = LetterAt(y, 3, 'Y'), no = LetterAt(y + 2, 3, 'N');
   CursorOn();
   for (;;) {
-    const int key = GetKey();
+    const int key = GetAnswerKey({yes, no});
     if (key == kKeyEsc) {
       ClosePrompt();
       Cancelled = true;

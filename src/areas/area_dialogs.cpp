@@ -41,9 +41,11 @@ void InsertArea(int position, bool ask) {
   position = std::clamp(position, 1, Areas.Count() + 1);
   if (ask && position == Areas.Count()) {
     QuestionBox(11, 13);
-    WriteAt(19, 12, kWhite, "Insert Before or After current area (B/A) ? ");
+    constexpr std::string_view kQuestion = "Insert Before or After current area (B/A) ? ";
+    WriteAt(19, 12, kWhite, kQuestion);
+    const int b = 19 + int(kQuestion.find("(B/A)")) + 1;
     for (;;) {
-      int key = GetKey();
+      int key = GetAnswerKey({{b, 12, 'B'}, {b + 2, 12, 'A'}});
       if (key == 'A' || key == 'a') {
         ++position;
         break;
@@ -60,10 +62,12 @@ bool DeleteArea(int position) {
   if (position < 1 || position > Areas.Count()) return true;
   QuestionBox(10, 14);
   WriteAt(36, 11, kYellow, "WARNING !");
-  WriteAt(29, 13, kWhite, "Delete this area (Y/N) ? ");
+  constexpr std::string_view kQuestion = "Delete this area (Y/N) ? ";
+  WriteAt(29, 13, kWhite, kQuestion);
+  const int y = 29 + int(kQuestion.find("(Y/N)")) + 1;
   bool declined;
   for (;;) {
-    int key = GetKey();
+    int key = GetAnswerKey({{y, 13, 'Y'}, {y + 2, 13, 'N'}});
     if (key == kKeyEnter || key == 'Y' || key == 'y') {
       declined = false;
       break;

@@ -246,6 +246,7 @@ void Manager::Run(uint8_t& position, bool& escaped) {
   menu.wrap = false;
   menu.page = kRows;
   menu.menu_keys = true;
+  menu.bar = BarPosition::kArea;
   menu.pass_keys = true;
   menu.draw = [this](int) { Redraw(); };
   menu.moved = [this](int key, int, int) { Moved(key); };
@@ -274,7 +275,8 @@ void Manager::Run(uint8_t& position, bool& escaped) {
         return;
       case MenuEnd::kLeft:
       case MenuEnd::kRight:
-        position = BarAfter(position, result.end);
+      case MenuEnd::kBar:
+        position = BarAfter(position, result);
         CopyScreen(kDesktopSlot, kLiveScreen);
         WholeScreen();
         return;

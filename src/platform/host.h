@@ -31,6 +31,20 @@ struct CursorType {
   bool operator==(const CursorType&) const = default;
 };
 
+// A mouse event: a press of the left or the right button, or a step of the
+// wheel, at (col, row) of the screen (from 1). It comes in the key stream as
+// the extended key kMouseScan (0, kMouseScan); right after taking that key,
+// TakeMouse gives the event. The same two bytes typed without an event are
+// an unknown key as any other.
+struct MouseEvent {
+  enum class Button : uint8_t { kLeft, kRight, kWheelUp, kWheelDown };
+  Button button = Button::kLeft;
+  int col = 0;
+  int row = 0;
+  bool operator==(const MouseEvent&) const = default;
+};
+constexpr uint8_t kMouseScan = 0xFE;
+
 class Host {
  public:
   virtual ~Host() = default;
@@ -48,6 +62,9 @@ class Host {
   virtual bool WaitKey(int timeout_ms) = 0;
   // Takes the next byte; only called when KeyWaiting() is true.
   virtual uint8_t TakeKey() = 0;
+  // The mouse event of the kMouseScan key just taken; nullopt when there is
+  // none (a host without a mouse, or the bytes were typed).
+  virtual std::optional<MouseEvent> TakeMouse() { return std::nullopt; }
 
   // Time: a pause that blocks, and a clock in milliseconds.
   virtual void Delay(int ms) = 0;

@@ -274,6 +274,13 @@ size_t KeyDecoder::DecodeEscape(std::string_view s, bool flush, std::vector<uint
     }
     return 2;
   }
+  if (intro == '[' && s[2] == 'M') {
+    // A mouse report in the X10 form: button, column and row as bytes + 32.
+    if (s.size() < 6) return flush ? s.size() : 0;
+    Mouse(static_cast<uint8_t>(s[3]) - 32, static_cast<uint8_t>(s[4]) - 32,
+          static_cast<uint8_t>(s[5]) - 32, (static_cast<uint8_t>(s[3]) & 3) != 3, out);
+    return 6;
+  }
   if (intro == '[' && s[2] == '[') {
     // Linux console F1-F5: Esc [ [ A..E.
     if (s.size() < 4) return flush ? s.size() : 0;
@@ -290,6 +297,13 @@ size_t KeyDecoder::DecodeEscape(std::string_view s, bool flush, std::vector<uint
   const uint8_t f = static_cast<uint8_t>(s[j]);
   if ((f < 0x40 || f > 0x7E) && f != '$') return j;  // no final byte: drop the sequence
   const std::string_view params = s.substr(2, j - 2);
+  if (intro == '[' && !params.empty() && params[0] == '<' && (f == 'M' || f == 'm')) {
+    // A mouse report of the SGR mode: CSI < button;column;row, M pressed,
+    // m released.
+    const std::string_view p = params.substr(1);
+    Mouse(Param(p, 0, 0), Param(p, 1, 0), Param(p, 2, 0), f == 'M', out);
+    return j + 1;
+  }
   if (intro == '[' && !params.empty() && params[0] >= '<' && params[0] <= '?') {
     // A private marker: the terminal answering a query, never a key.
     if (params[0] == '?' && f == 'u')
@@ -325,6 +339,24 @@ size_t KeyDecoder::DecodeEscape(std::string_view s, bool flush, std::vector<uint
     code = CursorFinal(f);
   if (code) Extended(out, code);
   return j + 1;
+}
+
+void KeyDecoder::Mouse(int code, int col, int row, bool press, std::vector<uint8_t>& out) {
+  constexpr int kModifiers = 4 | 8 | 16, kMotion = 32, kWheel = 64, kExtra = 128;
+  if (code < 0 || (code & (kModifiers | kMotion | kExtra)) || col < 1 || row < 1) return;
+  MouseEvent ev;
+  ev.col = col;
+  ev.row = row;
+  const int button = code & 3;
+  if (code & kWheel) {
+    if (button > 1) return;  // the wheel tilted sideways
+    ev.button = button == 0 ? MouseEvent::Button::kWheelUp : MouseEvent::Button::kWheelDown;
+  } else {
+    if (!press || button == 1) return;  // a release, the middle button
+    ev.button = button == 0 ? MouseEvent::Button::kLeft : MouseEvent::Button::kRight;
+  }
+  Extended(out, kMouseScan);
+  mouse_.push_back(ev);
 }
 
 int EscDelayMs(const char* escdelay) {

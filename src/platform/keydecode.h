@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/scan_codes.h"
 
 namespace tavel {
@@ -48,6 +50,12 @@ class KeyDecoder {
   void Flush(std::vector<uint8_t>& out);
   // The answers seen so far.
   const TerminalReplies& Replies() const { return replies_; }
+  // The mouse events decoded since the last call, in order: each stands for
+  // one kMouseScan key in the bytes given out. Reports of xterm's SGR mode
+  // (CSI < b;x;y M) and of the older X10 form (CSI M bxy); the events taken
+  // are a press of the left or the right button and the wheel, without
+  // Shift, Alt or Ctrl; releases, motion and other buttons give nothing.
+  std::vector<MouseEvent> TakeMouse() { return std::exchange(mouse_, {}); }
 
  private:
   // Decodes one key at the start of `s`; returns the bytes used, 0 when `s`
@@ -55,10 +63,12 @@ class KeyDecoder {
   size_t DecodeOne(std::string_view s, bool flush, std::vector<uint8_t>& out);
   size_t DecodeEscape(std::string_view s, bool flush, std::vector<uint8_t>& out);
   size_t DecodeUtf8(std::string_view s, bool flush, std::vector<uint8_t>& out) const;
+  void Mouse(int code, int col, int row, bool press, std::vector<uint8_t>& out);
 
   bool utf8_;
   std::string held_;
   TerminalReplies replies_;
+  std::vector<MouseEvent> mouse_;
 };
 
 // Milliseconds a lone Esc waits for the rest of a sequence: ESCDELAY when it

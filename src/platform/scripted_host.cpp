@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <utility>
 
 #include "platform/keydecode.h"
 
@@ -50,6 +51,28 @@ ScriptedHost::ScriptedHost() = default;
 ScriptedHost& ScriptedHost::Bytes(std::initializer_list<uint8_t> bytes) {
   for (uint8_t b : bytes) queue_.push_back({0, b});
   return *this;
+}
+
+ScriptedHost& ScriptedHost::Mouse(MouseEvent ev) {
+  queue_.push_back({0, 0});
+  queue_.push_back({0, kMouseScan, ev});
+  return *this;
+}
+
+ScriptedHost& ScriptedHost::Click(int col, int row) {
+  return Mouse({MouseEvent::Button::kLeft, col, row});
+}
+
+ScriptedHost& ScriptedHost::RightClick(int col, int row) {
+  return Mouse({MouseEvent::Button::kRight, col, row});
+}
+
+ScriptedHost& ScriptedHost::Wheel(bool up, int col, int row) {
+  return Mouse({up ? MouseEvent::Button::kWheelUp : MouseEvent::Button::kWheelDown, col, row});
+}
+
+std::optional<MouseEvent> ScriptedHost::TakeMouse() {
+  return std::exchange(taken_mouse_, std::nullopt);
 }
 
 ScriptedHost& ScriptedHost::Keys(std::string_view script) {
@@ -163,6 +186,7 @@ bool ScriptedHost::WaitKey(int timeout_ms) {
 uint8_t ScriptedHost::TakeKey() {
   if (!KeyWaiting()) throw std::logic_error("TakeKey with no key waiting");
   uint8_t b = queue_.front().byte;
+  taken_mouse_ = queue_.front().mouse;
   queue_.pop_front();
   return b;
 }

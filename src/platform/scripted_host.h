@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -33,6 +34,12 @@ class ScriptedHost : public Host {
   ScriptedHost& Keys(std::string_view script);
   // Appends raw key bytes.
   ScriptedHost& Bytes(std::initializer_list<uint8_t> bytes);
+  // Appends mouse events at (col, row) of the screen: a left click, a press
+  // of the right button, a step of the wheel up or down.
+  ScriptedHost& Click(int col, int row);
+  ScriptedHost& RightClick(int col, int row);
+  ScriptedHost& Wheel(bool up, int col, int row);
+  ScriptedHost& Mouse(MouseEvent ev);
   bool ScriptEmpty() const { return queue_.empty(); }
   size_t KeysLeft() const;
 
@@ -75,6 +82,7 @@ class ScriptedHost : public Host {
   void ToneOn(int hz) override { tones.push_back({now_ms_, hz}); }
   void ToneOff() override { tones.push_back({now_ms_, 0}); }
   bool HasColours() override { return colours_; }
+  std::optional<MouseEvent> TakeMouse() override;
   std::optional<std::string> GetEnv(const std::string& name) override;
   uint32_t FreeMemory() override { return free_memory_; }
   bool RunProgram(const std::string& path) override;
@@ -83,6 +91,7 @@ class ScriptedHost : public Host {
   struct Item {
     int wait_ms;  // > 0: a pause in the script
     uint8_t byte;
+    std::optional<MouseEvent> mouse = {};  // with its kMouseScan byte
   };
   // Lets script pauses elapse up to `ms` of virtual time; returns the time used.
   int ElapsePauses(int ms);
@@ -92,6 +101,7 @@ class ScriptedHost : public Host {
   bool colours_ = true;
   uint32_t free_memory_ = 1u << 20;
   uint64_t now_ms_ = 0;
+  std::optional<MouseEvent> taken_mouse_;
 };
 
 }  // namespace tavel

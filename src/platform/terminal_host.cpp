@@ -1,9 +1,9 @@
 // The terminal host. ncursesw sets the terminal up (terminfo, modes, the
-// alternate screen, resizes, endwin); the cells are written here: only those
-// that changed since the last update, with the cheapest cursor move terminfo
-// offers and one SGR per change of attributes, which stay set between
-// updates. Keys are read as raw bytes from stdin and decoded by KeyDecoder,
-// which is more predictable across terminals than keypad().
+// alternate screen, resizes, endwin); the cells are written with the bytes
+// the cell writer (cell_writer.cpp) gives for each update, from the
+// capabilities read at start (term_caps.cpp). Keys are read as raw bytes from
+// stdin and decoded by KeyDecoder, which is more predictable across terminals
+// than keypad().
 // Waits block in poll() on stdin and a self-pipe that the SIGWINCH/SIGCONT
 // handlers write to. Fatal signals restore the terminal with a reset string
 // prepared in advance (signals.cpp).
@@ -11,9 +11,6 @@
 // protocol; if so its "disambiguate escape codes" mode is pushed on the
 // alternate screen, so that Esc comes as a whole sequence and needs no wait,
 // and popped again before every way out.
-// A terminal of 24 rows shows screen rows 1-23 and 25: row 24 holds only the
-// desktop's rule and the bottom edge of the domains frame. When the cursor
-// stands on row 24, that row is shown in place of row 25 instead.
 #define NCURSES_WIDECHAR 1
 #include "platform/terminal_host.h"
 
@@ -34,39 +31,23 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <cwchar>
 #include <deque>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/cell_writer.h"
 #include "platform/child.h"
 #include "platform/cp437.h"
 #include "platform/keydecode.h"
 #include "platform/signals.h"
+#include "platform/term_caps.h"
 #include "platform/term_size.h"
 
 namespace tavel {
 namespace {
-
-// Terminfo string without its padding marks ("$<5>"), for writing raw.
-std::string Cap(const char* name) {
-  const char* s = tigetstr(name);
-  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
-  std::string out;
-  for (const char* p = s; *p; ++p) {
-    if (p[0] == '$' && p[1] == '<') {
-      const char* close = std::strchr(p, '>');
-      if (close) {
-        p = close;
-        continue;
-      }
-    }
-    out.push_back(*p);
-  }
-  return out;
-}
 
 void CopyInto(char* dst, size_t cap, size_t& len, const std::string& s) {
   len = std::min(s.size(), cap);
@@ -79,63 +60,11 @@ uint64_t MonotonicMs() {
   return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
 }
 
-// PC colour order (black, blue, green, cyan, red, magenta, brown, grey) to
-// the terminal's (black, red, green, yellow, blue, magenta, cyan, white).
-constexpr short kTermColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                  COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-
-// The line-drawing character (terminfo ACS letter) for a code page 437 byte
-// in a locale without UTF-8; 0 where there is none.
-char AcsLetter(uint8_t b) {
-  // Box drawing 179-218, single and double lines alike.
-  static constexpr char kBox[] = "xuuukkuxkjjjkmvwtqnttmlvwtqnvvwwmmllnnjl";
-  static_assert(sizeof kBox == 218 - 179 + 2);
-  if (b >= 179 && b <= 218) return kBox[b - 179];
-  switch (b) {
-    case 176:
-    case 177:
-    case 178:
-      return 'a';  // shades: checker board
-    case 219:
-      return '0';  // full block
-    case 24:
-    case 30:
-      return '-';  // up arrow
-    case 25:
-    case 31:
-      return '.';  // down arrow
-    case 26:
-    case 16:
-      return '+';  // right arrow
-    case 27:
-    case 17:
-      return ',';  // left arrow
-    case 4:
-      return '`';  // diamond
-    case 248:
-      return 'f';  // degree
-    case 241:
-      return 'g';  // plus-minus
-    case 7:
-    case 249:
-    case 250:
-      return '~';  // bullet
-    case 243:
-      return 'y';  // less-or-equal
-    case 242:
-      return 'z';  // greater-or-equal
-    case 227:
-      return '{';  // pi
-    case 156:
-      return '}';  // pound sign
-    default:
-      return 0;
-  }
-}
-
 constexpr char kKittyQuery[] = "\033[?u\033[c";  // keyboard flags, device attributes
 constexpr char kKittyPush[] = "\033[>1u";        // disambiguate escape codes
 constexpr char kKittyPop[] = "\033[<u";
+constexpr char kMouseOn[] = "\033[?1000h\033[?1006h";  // button events, SGR reports
+constexpr char kMouseOff[] = "\033[?1006l\033[?1000l";
 
 // The lines of the too-small notice, each wrapped at blanks (or cut where a
 // word is longer than the row) to `cols` columns.
@@ -170,27 +99,26 @@ struct TerminalHost::Impl {
   bool active = false;
   bool mono = true;
   bool colour16 = false;
-  bool utf8 = true;
   int esc_delay = 25;
   std::string set_cursor_style;  // Ss, with one parameter
   KeyDecoder decoder{true};
   std::deque<uint8_t> keys;
+  std::deque<MouseEvent> mouse;  // one for each kMouseScan key in `keys`
+  bool scan_next = false;        // the byte taken last was an extended key's 0
+  std::optional<MouseEvent> taken_mouse;
   uint64_t last_byte_ms = 0;
 
-  // Last image given to Present, and what the ncurses screen holds.
+  // Last image given to Present.
   ScreenImage image{};
   int cursor_col = 1, cursor_row = 1;
   CursorType cursor{};
   bool have_image = false;
-  ScreenImage shown{};
-  bool shown_valid = false;
-  int cursor_visibility = -1;  // what curs_set was last given
-  int cursor_style = -1;       // DECSCUSR value last sent
+  int cursor_visibility = -1;        // what curs_set was last given
+  int cursor_style = -1;             // DECSCUSR value last sent
+  std::optional<CellWriter> writer;  // set up with the capabilities
 
   int rows = 0, cols = 0;
   bool too_small = false;
-  // The screen row (0-based) a 24-row terminal leaves out; -1 for none.
-  int hidden_row = -1;
   std::function<bool()> unsaved;
   int quit_presses = 0;  // Ctrl-Q on the notice
   bool quit = false;
@@ -202,34 +130,12 @@ struct TerminalHost::Impl {
   bool kitty_pushed = false;
   std::string reset_base;  // the signal handlers' reset without the pop
 
-  // What the terminal's own state is after our last write: cursor position
-  // (0-based, -1 unknown), the look last set (-1 unknown), the line-drawing
-  // set selected (-1 unknown).
-  int at_row = -1, at_col = -1;
-  int look = -1;
-  int acs = -1;
-  std::string out;  // the update being built
+  // The mouse: the terminal reports mouse events (and TAVEL_MOUSE is not 0);
+  // the reports are on now.
+  bool mouse_wanted = false;
+  bool mouse_on = false;
 
-  // Terminfo strings and flags the writer uses.
-  std::string cup, hpa, cr, cuf, cuf1, cub, cub1, cud, cud1, cuu, cuu1, el, ech;
-  std::string sgr0, bold, blink, rev, setaf, setab, smacs, rmacs;
-  bool ansi_sgr = false;     // combined "\E[0;1;34;47m" style SGR works
-  bool skip_corner = false;  // writing the last cell would scroll
-  bool bce = false;          // erased cells take the background colour
-  char acs_map[128] = {};    // ACS letter -> the terminal's character
-
-  void InstallHandlers();
-  void RemoveHandlers();
-  void LoadCaps();
-  int LookOf(uint8_t ch, uint8_t attr) const;
-  int EraseRun(int row, int col, std::string& seq);
-  void Glyph(uint8_t ch, uint8_t attr, std::string& bytes, int& need_acs) const;
-  void SetLook(int want);
-  void SetAcs(int want);
-  std::string Horizontal(int row, int from, int to) const;
-  std::string Vertical(int from, int to) const;
-  void MoveTo(int row, int col);
-  void Flush();
+  void Write(const std::string& bytes) { WriteAll(STDOUT_FILENO, bytes.data(), bytes.size()); }
   void HandOver();
   void Draw();
   void ShowNotice();
@@ -238,13 +144,13 @@ struct TerminalHost::Impl {
   void AskKeyboard();
   void PushKitty();
   void PopKitty();
+  void MouseOn();
+  void MouseOff();
   void SetReset();
   bool Unsaved() const { return unsaved && unsaved(); }
-  int TermRow(int r) const { return hidden_row >= 0 && r > hidden_row ? r - 1 : r; }
-  int ScreenRow(int t) const { return hidden_row >= 0 && t >= hidden_row ? t + 1 : t; }
   void Pump(int timeout_ms);
   void TakeBytes(const char* p, size_t n);
-  void Deliver(const std::vector<uint8_t>& bytes);
+  void Deliver(const std::vector<uint8_t>& bytes, const std::vector<MouseEvent>& events);
   void SendCursorStyle(int style);
   void SetVisibility(int v);
   std::string PlainScreen() const;
@@ -253,43 +159,36 @@ struct TerminalHost::Impl {
 // The last image as plain text for the terminal's normal screen: cleared,
 // each row without its trailing blanks, then the cursor at its place.
 std::string TerminalHost::Impl::PlainScreen() const {
-  std::string out = Cap("clear");
+  const CellWriter& w = *writer;
+  std::string out = TermString("clear");
   if (out.empty()) out = "\033[H\033[2J";
   int last = 0;  // the last row with text, or the cursor's
   std::string rows[kScreenRows];
   for (int r = 0; r < kScreenRows; ++r) {
-    if (r == hidden_row) continue;
+    if (r == w.HiddenRow()) continue;
     int end = kScreenCols;
     auto at = [&](int c) { return image[static_cast<size_t>(CellOffset(c + 1, r + 1))]; };
     while (end > 0 && (at(end - 1) == ' ' || at(end - 1) == 0)) --end;
     for (int c = 0; c < end; ++c) {
       const uint8_t ch = at(c);
-      if (utf8)
+      if (w.Caps().utf8)
         AppendUtf8(rows[r], ch == 0 ? U' ' : Cp437ToUnicode(ch));
       else
         rows[r].push_back(ch == 0 ? ' ' : Cp437ToAscii(ch));
     }
-    if (end > 0) last = TermRow(r) + 1;
+    if (end > 0) last = w.TermRow(r) + 1;
   }
-  const int crow = TermRow(std::clamp(cursor_row, 1, kScreenRows) - 1) + 1;
+  const int crow = w.TermRow(std::clamp(cursor_row, 1, kScreenRows) - 1) + 1;
   const int ccol = std::clamp(cursor_col, 1, kScreenCols);
   last = std::max(last, crow);
   for (int t = 0; t < last; ++t) {
-    out += rows[ScreenRow(t)];
+    out += rows[w.ScreenRow(t)];
     if (t + 1 < last) out += "\r\n";
   }
   const char* cup = tigetstr("cup");
   if (cup != nullptr && cup != reinterpret_cast<const char*>(-1))
     out += tiparm(cup, crow - 1, ccol - 1);
   return out;
-}
-
-void TerminalHost::Impl::InstallHandlers() {
-  InstallSignalHandlers();
-}
-
-void TerminalHost::Impl::RemoveHandlers() {
-  RemoveSignalHandlers();
 }
 
 namespace {
@@ -302,283 +201,16 @@ bool KnownTerminal(const char* name) {
   return true;
 }
 
-std::string Param(const std::string& cap, int a) {
-  if (cap.empty()) return {};
-  const char* s = tiparm(cap.c_str(), a);
-  return s ? std::string(s) : std::string();
-}
-
-std::string Param2(const std::string& cap, int a, int b) {
-  if (cap.empty()) return {};
-  const char* s = tiparm(cap.c_str(), a, b);
-  return s ? std::string(s) : std::string();
-}
-
-// A look packs what a cell's attribute shows as: foreground and background
-// in terminal order (16 for the terminal's default), bold, blink, reverse.
-constexpr int kDefault = 16;
-constexpr int kBold = 1 << 10, kBlink = 1 << 11, kReverse = 1 << 12;
-int LookFg(int look) {
-  return look & 31;
-}
-int LookBg(int look) {
-  return (look >> 5) & 31;
-}
-
 }  // namespace
-
-void TerminalHost::Impl::LoadCaps() {
-  cup = Cap("cup");
-  hpa = Cap("hpa");
-  cr = Cap("cr");
-  cuf = Cap("cuf");
-  cuf1 = Cap("cuf1");
-  cub = Cap("cub");
-  cub1 = Cap("cub1");
-  cud = Cap("cud");
-  cud1 = Cap("cud1");
-  cuu = Cap("cuu");
-  cuu1 = Cap("cuu1");
-  el = Cap("el");
-  ech = Cap("ech");
-  bce = tigetflag("bce") > 0;
-  // A line feed may come out as CR LF: never used as a move down.
-  if (cud1 == "\n") cud1.clear();
-  sgr0 = Cap("sgr0");
-  bold = Cap("bold");
-  blink = Cap("blink");
-  rev = Cap("rev");
-  setaf = Cap("setaf");
-  setab = Cap("setab");
-  smacs = Cap("smacs");
-  rmacs = Cap("rmacs");
-  auto ansi = [](const std::string& cap, const char* code) {
-    return cap.empty() || cap == std::string("\033[") + code + "m";
-  };
-  ansi_sgr =
-      (sgr0.find("\033[m") != std::string::npos || sgr0.find("\033[0m") != std::string::npos) &&
-      ansi(bold, "1") && ansi(blink, "5") && ansi(rev, "7");
-  if (!mono)
-    ansi_sgr = ansi_sgr && Param(setaf, 1) == "\033[31m" && Param(setab, 1) == "\033[41m" &&
-               (!colour16 || Param(setaf, 9) == "\033[91m");
-  skip_corner = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
-  const std::string acsc = Cap("acsc");
-  for (size_t i = 0; i + 1 < acsc.size(); i += 2)
-    if (static_cast<unsigned char>(acsc[i]) < 128)
-      acs_map[static_cast<unsigned char>(acsc[i])] = acsc[i + 1];
-}
-
-int TerminalHost::Impl::LookOf(uint8_t ch, uint8_t attr) const {
-  const int fg = attr & 0x0F;
-  const int bg = (attr >> 4) & 0x07;
-  int look = (attr & 0x80) && !blink.empty() ? kBlink : 0;
-  if (mono) {
-    // Normal, bold and reverse, as a monochrome adapter shows them.
-    (void)ch;
-    if (bg != 0) look |= kReverse;
-    if ((fg & 8) && !bold.empty()) look |= kBold;
-    return look | kDefault | kDefault << 5;
-  }
-  int tf = kTermColour[fg & 7];
-  if (fg & 8) {
-    if (colour16)
-      tf += 8;
-    else if (!bold.empty())
-      look |= kBold;
-  }
-  return look | tf | kTermColour[bg] << 5;
-}
-
-// The bytes that show `ch` and whether they need the line-drawing set.
-void TerminalHost::Impl::Glyph(uint8_t ch, uint8_t attr, std::string& bytes, int& need_acs) const {
-  need_acs = 0;
-  if (mono) {
-    const int fg = attr & 0x0F;
-    if ((fg & 7) == ((attr >> 4) & 0x07) && !(fg & 8)) ch = ' ';  // invisible text
-  }
-  if (ch == 0) ch = ' ';
-  if (ch >= 32 && ch < 127) {
-    bytes.push_back(static_cast<char>(ch));
-    return;
-  }
-  if (utf8) {
-    AppendUtf8(bytes, Cp437ToUnicode(ch));
-    return;
-  }
-  if (char letter = AcsLetter(ch)) {
-    const char mapped = acs_map[static_cast<unsigned char>(letter)];
-    if (mapped != 0 && !smacs.empty()) {
-      need_acs = 1;
-      bytes.push_back(mapped);
-      return;
-    }
-  } else {
-    // Shown as itself when the locale's character set has it.
-    char mb[MB_LEN_MAX];
-    std::mbstate_t st{};
-    const size_t n = std::wcrtomb(mb, static_cast<wchar_t>(Cp437ToUnicode(ch)), &st);
-    if (n != static_cast<size_t>(-1)) {
-      bytes.append(mb, n);
-      return;
-    }
-  }
-  bytes.push_back(Cp437ToAscii(ch));
-}
-
-// When the changed cells from (row, col) on start with a run of blanks that
-// an erase writes in fewer bytes, the erase into `seq` and the number of
-// cells it covers; else 0.
-int TerminalHost::Impl::EraseRun(int row, int col, std::string& seq) {
-  const size_t at = static_cast<size_t>((row * kScreenCols + col) * 2);
-  const int want = LookOf(image[at], image[at + 1]);
-  // Erased cells take the colours only; reverse and blink are not kept
-  // alike by every terminal.
-  if ((want & (kReverse | kBlink)) || (!bce && LookBg(want) != kDefault)) return 0;
-  int end = col, last = -1;
-  std::string glyph;
-  for (; end < kScreenCols; ++end) {
-    const size_t off = static_cast<size_t>((row * kScreenCols + end) * 2);
-    int need;
-    glyph.clear();
-    Glyph(image[off], image[off + 1], glyph, need);
-    if (glyph != " " || LookOf(image[off], image[off + 1]) != want) break;
-    if (!shown_valid || shown[off] != image[off] || shown[off + 1] != image[off + 1]) last = end;
-  }
-  if (last < 0) return 0;
-  int n = last - col + 1;
-  if (end == kScreenCols && cols == kScreenCols && !el.empty()) {
-    seq = el;
-    n = end - col;
-  } else {
-    seq = Param(ech, n);
-  }
-  // The move past the run that writing blanks would have saved.
-  return !seq.empty() && seq.size() + 3 < static_cast<size_t>(last - col + 1) ? n : 0;
-}
-
-void TerminalHost::Impl::SetLook(int want) {
-  if (want == look) return;
-  const int fg = LookFg(want), bg = LookBg(want);
-  if (!ansi_sgr) {
-    out += sgr0;
-    if (want & kBold) out += bold;
-    if (want & kBlink) out += blink;
-    if (want & kReverse) out += rev;
-    if (fg != kDefault) out += Param(setaf, fg);
-    if (bg != kDefault) out += Param(setab, bg);
-    look = want;
-    acs = -1;  // sgr0 may also select the normal character set
-    return;
-  }
-  // Attributes that go off need a reset; otherwise only what changes.
-  const int flags = kBold | kBlink | kReverse;
-  const bool reset = look < 0 || (look & flags & ~want) != 0;
-  std::string sgr = "\033[";
-  bool first = true;
-  auto add = [&](int code) {
-    if (!first) sgr += ';';
-    sgr += std::to_string(code);
-    first = false;
-  };
-  if (reset) add(0);
-  const int had = reset ? (kDefault | kDefault << 5) : look;
-  if ((want & kBold) && (reset || !(look & kBold))) add(1);
-  if ((want & kBlink) && (reset || !(look & kBlink))) add(5);
-  if ((want & kReverse) && (reset || !(look & kReverse))) add(7);
-  if (fg != LookFg(had)) add(fg == kDefault ? 39 : fg < 8 ? 30 + fg : 90 + fg - 8);
-  if (bg != LookBg(had)) add(bg == kDefault ? 49 : bg < 8 ? 40 + bg : 100 + bg - 8);
-  out += sgr + "m";
-  look = want;
-}
-
-void TerminalHost::Impl::SetAcs(int want) {
-  if (want == acs) return;
-  out += want ? smacs : rmacs;
-  acs = want;
-}
-
-// Bytes that take the cursor along `row` from column `from` to `to`, or
-// nothing usable ("\x01" marks that) when there is no way.
-std::string TerminalHost::Impl::Horizontal(int row, int from, int to) const {
-  static const std::string none = "\x01";
-  if (from == to) return {};
-  std::string best = none;
-  auto consider = [&](std::string s) {
-    if (!s.empty() && (best == none || s.size() < best.size())) best = std::move(s);
-  };
-  const int n = std::abs(to - from);
-  const std::string& one = to > from ? cuf1 : cub1;
-  if (!one.empty() && n <= 4) {
-    std::string s;
-    for (int i = 0; i < n; ++i) s += one;
-    consider(s);
-  }
-  consider(Param(to > from ? cuf : cub, n));
-  consider(Param(hpa, to));
-  // Writing the cells in between again, when they show in the look and
-  // character set now set.
-  const int srow = ScreenRow(row);
-  if (to > from && n <= 8 && look >= 0 && acs >= 0 && srow < kScreenRows && srow != hidden_row) {
-    std::string s;
-    bool ok = true;
-    for (int c = from; c < to && ok; ++c) {
-      const size_t off = static_cast<size_t>((srow * kScreenCols + c) * 2);
-      int need;
-      if (LookOf(shown[off], shown[off + 1]) != look) ok = false;
-      Glyph(shown[off], shown[off + 1], s, need);
-      if (need != acs) ok = false;
-    }
-    if (ok) consider(s);
-  }
-  return best;
-}
-
-std::string TerminalHost::Impl::Vertical(int from, int to) const {
-  if (from == to) return {};
-  const int n = std::abs(to - from);
-  const std::string& one = to > from ? cud1 : cuu1;
-  std::string best = Param(to > from ? cud : cuu, n);
-  if (!one.empty() && one.size() * static_cast<size_t>(n) <= (best.empty() ? 64 : best.size())) {
-    best.clear();
-    for (int i = 0; i < n; ++i) best += one;
-  }
-  return best.empty() ? "\x01" : best;
-}
-
-void TerminalHost::Impl::MoveTo(int row, int col) {
-  if (row == at_row && col == at_col) return;
-  std::string best = Param2(cup, row, col);
-  if (at_row >= 0 && at_col >= 0) {
-    auto consider = [&](const std::string& v, const std::string& h) {
-      if (v.find('\x01') != std::string::npos || h.find('\x01') != std::string::npos) return;
-      if (v.size() + h.size() < best.size()) best = v + h;
-    };
-    const std::string v = Vertical(at_row, row);
-    consider(v, Horizontal(row, at_col, col));
-    if (!cr.empty() && col < at_col) consider(v + cr, Horizontal(row, 0, col));
-  }
-  out += best;
-  at_row = row;
-  at_col = col;
-}
-
-void TerminalHost::Impl::Flush() {
-  WriteAll(STDOUT_FILENO, out.data(), out.size());
-  out.clear();
-}
 
 // Before ncurses writes (endwin, its clear, the notice): the terminal in the
 // normal look and character set, as ncurses believes it is. ncurses' own
 // writing starts with a move from an unknown place (endwin) or a clear.
 void TerminalHost::Impl::HandOver() {
-  look = -1;
-  acs = -1;
-  at_row = at_col = -1;
+  const std::string normal = writer->HandOver();
   // After endwin the normal screen is shown and ncurses starts afresh.
   if (isendwin()) return;
-  out += sgr0;
-  if (!rmacs.empty() && sgr0.find(rmacs) == std::string::npos) out += rmacs;
-  Flush();
+  Write(normal);
 }
 
 void TerminalHost::Impl::SetVisibility(int v) {
@@ -597,52 +229,10 @@ void TerminalHost::Impl::SendCursorStyle(int style) {
 }
 
 void TerminalHost::Impl::Draw() {
-  if (rows == kScreenRows - 1) {
-    const int want =
-        !cursor.Hidden() && cursor_row == kScreenRows - 1 ? kScreenRows - 1 : kScreenRows - 2;
-    if (want != hidden_row) shown_valid = false;  // another row on the last line
-    hidden_row = want;
-  } else {
-    hidden_row = -1;
-  }
-  std::string glyph;
-  for (int r = 0; r < kScreenRows; ++r) {
-    if (r == hidden_row) continue;
-    const int t = TermRow(r);
-    for (int c = 0; c < kScreenCols; ++c) {
-      const int off = (r * kScreenCols + c) * 2;
-      if (shown_valid && shown[off] == image[off] && shown[off + 1] == image[off + 1]) continue;
-      std::string erase;
-      if (const int n = EraseRun(r, c, erase)) {
-        MoveTo(t, c);
-        SetLook(LookOf(image[off], image[off + 1]));
-        out += erase;
-        std::copy_n(image.begin() + off, n * 2, shown.begin() + off);
-        c += n - 1;
-        continue;
-      }
-      shown[off] = image[off];
-      shown[off + 1] = image[off + 1];
-      // On a terminal without the delayed wrap the last cell would scroll.
-      if (skip_corner && t == rows - 1 && c == cols - 1) continue;
-      MoveTo(t, c);
-      int need;
-      glyph.clear();
-      Glyph(image[off], image[off + 1], glyph, need);
-      SetLook(LookOf(image[off], image[off + 1]));
-      SetAcs(need);
-      out += glyph;
-      ++at_col;
-      if (at_col >= cols) at_row = at_col = -1;  // wrap pending: not known
-    }
-  }
-  shown_valid = true;
+  Write(writer->Update(image, cursor_col, cursor_row, cursor.Hidden(), rows, cols));
   // The insert cursor (lower half of the cell or more) is a block, the
   // normal one an underline; both blink as on a PC.
   const bool block = cursor.start > cursor.end || cursor.end - cursor.start >= 2;
-  // A hidden cursor is left where the last change was: no move to send.
-  if (!cursor.Hidden()) MoveTo(TermRow(cursor_row - 1), cursor_col - 1);
-  Flush();
   if (cursor.Hidden()) {
     SetVisibility(0);
   } else {
@@ -661,7 +251,7 @@ void TerminalHost::Impl::ShowNotice() {
   SetVisibility(0);
   wnoutrefresh(stdscr);
   doupdate();
-  shown_valid = false;
+  writer->Invalidate();
 }
 
 // Takes the terminal's size and shows the screen (or the notice) again.
@@ -685,7 +275,7 @@ void TerminalHost::Impl::FollowSize() {
   leaveok(stdscr, TRUE);
   wnoutrefresh(stdscr);
   doupdate();
-  shown_valid = false;
+  writer->Invalidate();
   if (have_image) Draw();
 }
 
@@ -700,6 +290,8 @@ void TerminalHost::Impl::Resume() {
   if (kitty_pushed) WriteAll(STDOUT_FILENO, kKittyPop, sizeof kKittyPop - 1);
   kitty_pushed = false;
   if (kitty) PushKitty();
+  mouse_on = false;  // off before the stop or the program run
+  MouseOn();
 }
 
 // Asks for the kitty keyboard flags and then the device attributes, which
@@ -707,7 +299,7 @@ void TerminalHost::Impl::Resume() {
 // Keys typed meanwhile are kept; an answer that comes later still counts.
 void TerminalHost::Impl::AskKeyboard() {
   WriteAll(STDOUT_FILENO, kKittyQuery, sizeof kKittyQuery - 1);
-  at_row = at_col = -1;  // some terminals take CSI u for "restore the cursor"
+  writer->ForgetPosition();  // some terminals take CSI u for "restore the cursor"
   const uint64_t until = MonotonicMs() + static_cast<uint64_t>(esc_delay);
   for (;;) {
     const uint64_t now = MonotonicMs();
@@ -731,26 +323,54 @@ void TerminalHost::Impl::PopKitty() {
   SetReset();
 }
 
-// The reset the signal handlers write, with the pop in front while the mode
-// is pushed; no signal sees it half written.
+// The reset the signal handlers write, with the mouse reports turned off and
+// the pop in front while they are on and the mode is pushed; no signal sees
+// it half written.
 void TerminalHost::Impl::SetReset() {
   sigset_t all, old;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &old);
   CopyInto(g_reset, sizeof g_reset, g_reset_len,
-           (kitty_pushed ? std::string(kKittyPop) : std::string()) + reset_base);
+           (mouse_on ? std::string(kMouseOff) : std::string()) +
+               (kitty_pushed ? std::string(kKittyPop) : std::string()) + reset_base);
   sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
-void TerminalHost::Impl::Deliver(const std::vector<uint8_t>& bytes) {
+// Mouse reports on and off, as the keypad mode: on while the program has the
+// terminal, off before every way out.
+void TerminalHost::Impl::MouseOn() {
+  if (mouse_on || !mouse_wanted || !active || isendwin()) return;
+  WriteAll(STDOUT_FILENO, kMouseOn, sizeof kMouseOn - 1);
+  mouse_on = true;
+  SetReset();
+}
+
+void TerminalHost::Impl::MouseOff() {
+  if (!mouse_on) return;
+  WriteAll(STDOUT_FILENO, kMouseOff, sizeof kMouseOff - 1);
+  mouse_on = false;
+  SetReset();
+}
+
+void TerminalHost::Impl::Deliver(const std::vector<uint8_t>& bytes,
+                                 const std::vector<MouseEvent>& events) {
   if (!too_small) {
     keys.insert(keys.end(), bytes.begin(), bytes.end());
+    // Terminal rows to screen rows: a 24-row terminal leaves one out.
+    for (MouseEvent ev : events) {
+      if (ev.row <= kScreenRows) ev.row = writer->ScreenRow(ev.row - 1) + 1;
+      mouse.push_back(ev);
+    }
     return;
   }
   // Keys typed while the screen cannot be shown are not acted on, but for
   // Ctrl-Q, which quits: at once, or on the second press in a row when
   // something was changed.
   for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == 0 && i + 1 < bytes.size() && bytes[i + 1] == kMouseScan) {
+      ++i;  // the mouse: neither a key nor in the way of Ctrl-Q
+      continue;
+    }
     if (bytes[i] != 17) {
       quit_presses = 0;
       if (bytes[i] == 0) ++i;  // an extended key: its scan code follows
@@ -768,7 +388,7 @@ void TerminalHost::Impl::TakeBytes(const char* p, size_t n) {
     kitty = true;
     PushKitty();
   }
-  Deliver(out);
+  Deliver(out, decoder.TakeMouse());
 }
 
 void TerminalHost::Impl::Pump(int timeout_ms) {
@@ -800,7 +420,7 @@ void TerminalHost::Impl::Pump(int timeout_ms) {
   if (decoder.Pending() && MonotonicMs() - last_byte_ms >= static_cast<uint64_t>(esc_delay)) {
     std::vector<uint8_t> out;
     decoder.Flush(out);
-    Deliver(out);
+    Deliver(out, decoder.TakeMouse());
   }
 }
 
@@ -817,8 +437,8 @@ TerminalHost::TerminalHost() : impl_(std::make_unique<Impl>()) {
   const char* ctype = std::setlocale(LC_CTYPE, nullptr);
   if (ctype == nullptr || std::strcmp(ctype, "C") == 0) std::setlocale(LC_CTYPE, "");
   Impl& m = *impl_;
-  m.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  m.decoder = KeyDecoder(m.utf8);
+  const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  m.decoder = KeyDecoder(utf8);
   m.esc_delay = EscDelayMs(std::getenv("ESCDELAY"));
 
   if (tcgetattr(STDIN_FILENO, &g_saved_termios) != 0)
@@ -827,7 +447,7 @@ TerminalHost::TerminalHost() : impl_(std::make_unique<Impl>()) {
     throw TerminalError("tavelsetup: cannot set up the terminal");
 
   // Our handlers go in first, so that ncurses keeps its own out of the way.
-  m.InstallHandlers();
+  InstallSignalHandlers();
   // ncurses would take a window too large for it as it stands: the terminal's
   // entry gives the size then, until the clamped size is taken below.
   if (winsize ws{}; ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 &&
@@ -845,7 +465,7 @@ TerminalHost::TerminalHost() : impl_(std::make_unique<Impl>()) {
     m.note = std::string("tavelsetup: terminal type \"") + term + "\" unknown here; used " + name;
   m.screen = newterm(name, stdout, stdin);
   if (m.screen == nullptr) {
-    m.RemoveHandlers();
+    RemoveSignalHandlers();
     close(g_wake[0]);
     close(g_wake[1]);
     g_wake[0] = g_wake[1] = -1;
@@ -867,8 +487,8 @@ TerminalHost::TerminalHost() : impl_(std::make_unique<Impl>()) {
     m.mono = COLORS < 8 || COLOR_PAIRS < 2;
     m.colour16 = COLORS >= 16;
   }
-  if (Cap("cup").empty()) {
-    m.RemoveHandlers();
+  if (TermString("cup").empty()) {
+    RemoveSignalHandlers();
     endwin();
     delscreen(m.screen);
     m.screen = nullptr;
@@ -878,19 +498,19 @@ TerminalHost::TerminalHost() : impl_(std::make_unique<Impl>()) {
     throw TerminalError(std::string("tavelsetup: terminal \"") + term +
                         "\" cannot address the cursor");
   }
-  m.LoadCaps();
-  m.set_cursor_style = Cap("Ss");
-  std::string reset = Cap("sgr0");
-  if (reset.find(m.rmacs) == std::string::npos) reset += m.rmacs;
-  reset += Cap("cnorm");
-  std::string rmcup = Cap("rmcup");
-  reset += rmcup.empty() ? Cap("clear") : rmcup;
+  m.writer.emplace(LoadTermCaps(m.mono, m.colour16, utf8));
+  m.set_cursor_style = TermString("Ss");
+  std::string reset = m.writer->Caps().sgr0;
+  if (reset.find(m.writer->Caps().rmacs) == std::string::npos) reset += m.writer->Caps().rmacs;
+  reset += TermString("cnorm");
+  std::string rmcup = TermString("rmcup");
+  reset += rmcup.empty() ? TermString("clear") : rmcup;
   m.reset_base = reset;
   m.SetReset();
   // DECSCUSR 0 brings back the style the user configured; terminfo's Se is
   // often a fixed style (xterm's is a steady block), so it serves only
   // terminals whose Ss is something else.
-  std::string se = Cap("Se");
+  std::string se = TermString("Se");
   if (m.set_cursor_style == "\033[%p1%d q" || se.empty()) se = "\033[0 q";
   if (m.set_cursor_style.empty()) se.clear();
   CopyInto(g_cursor_reset, sizeof g_cursor_reset, g_cursor_reset_len, se);
@@ -899,12 +519,18 @@ TerminalHost::TerminalHost() : impl_(std::make_unique<Impl>()) {
   g_active = 1;
   m.FollowSize();
   m.AskKeyboard();
+  // The mouse where terminfo says the terminal reports it, unless the
+  // operator leaves it to the terminal.
+  const char* mouse_env = std::getenv("TAVEL_MOUSE");
+  m.mouse_wanted =
+      !TermString("kmous").empty() && !(mouse_env != nullptr && std::strcmp(mouse_env, "0") == 0);
+  m.MouseOn();
 }
 
 TerminalHost::~TerminalHost() {
   Restore();
   if (impl_->screen) delscreen(impl_->screen);
-  impl_->RemoveHandlers();
+  RemoveSignalHandlers();
   close(g_wake[0]);
   close(g_wake[1]);
   g_wake[0] = g_wake[1] = -1;
@@ -913,6 +539,7 @@ TerminalHost::~TerminalHost() {
 void TerminalHost::Restore() {
   Impl& m = *impl_;
   if (!m.active) return;
+  m.MouseOff();
   m.PopKitty();
   m.active = false;
   g_active = 0;
@@ -979,7 +606,18 @@ uint8_t TerminalHost::TakeKey() {
   if (m.keys.empty()) return 0;
   uint8_t b = m.keys.front();
   m.keys.pop_front();
+  // Every mouse key takes its event along, whether or not it is asked for.
+  m.taken_mouse.reset();
+  if (m.scan_next && b == kMouseScan && !m.mouse.empty()) {
+    m.taken_mouse = m.mouse.front();
+    m.mouse.pop_front();
+  }
+  m.scan_next = !m.scan_next && b == 0;
   return b;
+}
+
+std::optional<MouseEvent> TerminalHost::TakeMouse() {
+  return std::exchange(impl_->taken_mouse, std::nullopt);
 }
 
 void TerminalHost::Delay(int ms) {
@@ -1032,6 +670,7 @@ bool TerminalHost::RunProgram(const std::string& path) {
   if (was_active) {
     // The terminal in its normal mode, the cursor shown in the user's style.
     def_prog_mode();
+    m.MouseOff();
     m.PopKitty();
     m.HandOver();
     endwin();

@@ -46,6 +46,7 @@ class TerminalHost : public Host {
   bool KeyWaiting() override;
   bool WaitKey(int timeout_ms) override;
   uint8_t TakeKey() override;
+  std::optional<MouseEvent> TakeMouse() override;
   void Delay(int ms) override;
   uint64_t NowMs() override;
   void Bell() override;

@@ -1,6 +1,8 @@
 #include "screen/kit.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 
 #include "config/state.h"
 
@@ -130,12 +132,44 @@ void KeyBeep() {
   Beep(Params.Get(gp::NoSound));
 }
 
-int GetKey() {
+int GetKeyOrMouse(MouseEvent& mouse) {
   for (;;) {
     uint8_t b = ReadKey();
     if (b != 0) return b;
-    if (KeyPressed()) return kExtended + ReadKey();
+    if (KeyPressed()) {
+      const uint8_t scan = ReadKey();
+      if (scan == kMouseScan)
+        if (std::optional<MouseEvent> ev = CurrentHost().TakeMouse()) {
+          mouse = *ev;
+          return kKeyMouse;
+        }
+      return kExtended + scan;
+    }
     // A lone 0: ignored.
+  }
+}
+
+int GetKey() {
+  for (;;) {
+    MouseEvent mouse;
+    const int key = GetKeyOrMouse(mouse);
+    if (key != kKeyMouse) return key;
+  }
+}
+
+AnswerLetter LetterAt(int x, int y, int key) {
+  return {WindowLeft() + x - 1, WindowTop() + y - 1, key};
+}
+
+int GetAnswerKey(std::initializer_list<AnswerLetter> letters) {
+  for (;;) {
+    MouseEvent mouse;
+    const int key = GetKeyOrMouse(mouse);
+    if (key != kKeyMouse) return key;
+    if (mouse.button == MouseEvent::Button::kRight) return kKeyEsc;
+    if (mouse.button != MouseEvent::Button::kLeft) continue;
+    for (const AnswerLetter& letter : letters)
+      if (letter.col == mouse.col && letter.row == mouse.row) return letter.key;
   }
 }
 
@@ -144,7 +178,13 @@ void DiscardKeys() {
 }
 
 void WaitKeyOrTimeout(int ms) {
-  WaitForKey(ms);
+  const uint64_t end = CurrentHost().NowMs() + static_cast<uint64_t>(std::max(0, ms));
+  for (;;) {
+    const uint64_t now = CurrentHost().NowMs();
+    if (!WaitForKey(now >= end ? 0 : static_cast<int>(end - now))) break;
+    if (ReadKey() != 0 || !KeyPressed()) break;
+    if (ReadKey() != kMouseScan || !CurrentHost().TakeMouse()) break;
+  }
   DiscardKeys();
 }
 

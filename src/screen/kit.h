@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -92,12 +93,29 @@ inline bool IsExtended(int key) {
 }
 
 // Waits for the next key and returns it. A 0 with no scan code waiting is
-// ignored and the wait goes on.
+// ignored and the wait goes on, and so is a mouse event.
 int GetKey();
+// GetKey for the windows that take the mouse: a mouse event gives kKeyMouse
+// and the event in `mouse`.
+constexpr int kKeyMouse = 2 * kExtended;
+int GetKeyOrMouse(MouseEvent& mouse);
+// A letter of a question on the screen, at (col, row) of the screen, and the
+// key a click on it stands for.
+struct AnswerLetter {
+  int col;
+  int row;
+  int key;
+};
+// The letter at (x, y) of the current window.
+AnswerLetter LetterAt(int x, int y, int key);
+// GetKey for a question: a left click on one of `letters` is its key, the
+// right button is Esc, any other click does nothing.
+int GetAnswerKey(std::initializer_list<AnswerLetter> letters);
 // Reads and drops every key already waiting.
 void DiscardKeys();
 // Waits until a key is pressed or `ms` pass (the notices that close by
 // themselves), then drops the key that ended the wait and every key waiting.
+// A mouse event does not end the wait.
 void WaitKeyOrTimeout(int ms);
 
 // ---- Colours -------------------------------------------------------------

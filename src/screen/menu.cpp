@@ -26,6 +26,22 @@ BarPosition Previous(BarPosition position) {
   return static_cast<BarPosition>(p <= kFirst ? kLast : p - 1);
 }
 
+std::optional<BarPosition> BarNameAt(int col, int row) {
+  // The columns of " File ", " Global ", " Origin ", " Area " and
+  // " Miscellaneous " on row 1.
+  static constexpr int kFrom[] = {8, 19, 32, 45, 56};
+  static constexpr int kTo[] = {13, 26, 39, 50, 70};
+  if (row != 1) return std::nullopt;
+  for (int i = 0; i < 5; ++i)
+    if (col >= kFrom[i] && col <= kTo[i]) return static_cast<BarPosition>(kFirst + i);
+  return std::nullopt;
+}
+
+uint8_t BarAfter(uint8_t position, const MenuResult& result) {
+  if (result.end == MenuEnd::kBar) return static_cast<uint8_t>(result.bar);
+  return BarAfter(position, result.end);
+}
+
 uint8_t BarAfter(uint8_t position, MenuEnd end) {
   if (end == MenuEnd::kLeft) return static_cast<uint8_t>(Previous(BarPosition{position}));
   if (end == MenuEnd::kRight) return static_cast<uint8_t>(Next(BarPosition{position}));
@@ -82,10 +98,66 @@ int BarTarget(const Menu& menu, int key, int current) {
   }
 }
 
+namespace {
+
+// Moves the bar one step for `key` (Up or Down), as the key does; false when
+// it would not move or would wrap round.
+bool Step(const Menu& menu, int& current, int key) {
+  const int to = BarTarget(menu, key, current);
+  if (to <= 0 || (key == kKeyUp) != (to < current)) return false;
+  const int from = current;
+  current = to;
+  if (menu.moved)
+    menu.moved(key, from, to);
+  else
+    DrawMenu(menu, current);
+  return true;
+}
+
+// The row of `menu` at (col, row) of the screen, or 0.
+int RowAt(const Menu& menu, int col, int row) {
+  if (row < menu.top || row > menu.bottom || col > menu.right) return 0;
+  for (int n = 1; n <= menu.count; ++n) {
+    const RowPlace p = ScreenPlace(menu, n);
+    if (p.row == row && col >= p.column) return n;
+  }
+  return 0;
+}
+
+constexpr int kWheelRows = 3;
+
+}  // namespace
+
 MenuResult RunMenu(const Menu& menu, int& current, MenuStart start) {
   if (start == MenuStart::kDraw) DrawMenu(menu, current);
   for (;;) {
-    const int key = GetKey();
+    MouseEvent mouse;
+    int key = GetKeyOrMouse(mouse);
+    if (key == kKeyMouse) {
+      using Button = MouseEvent::Button;
+      if (mouse.button == Button::kRight) {
+        key = kKeyEsc;
+      } else if (mouse.button != Button::kLeft) {
+        const int step = mouse.button == Button::kWheelUp ? kKeyUp : kKeyDown;
+        for (int i = 0; i < kWheelRows && Step(menu, current, step); ++i) {
+        }
+        continue;
+      } else if (const std::optional<BarPosition> name = BarNameAt(mouse.col, mouse.row);
+                 name && menu.menu_keys) {
+        if (name == menu.bar) continue;
+        return {MenuEnd::kBar, kKeyMouse, *name};
+      } else {
+        const int n = RowAt(menu, mouse.col, mouse.row);
+        if (n == 0) continue;
+        if (n != current) {
+          const int step = n < current ? kKeyUp : kKeyDown;
+          while (current != n && Step(menu, current, step)) {
+          }
+          continue;
+        }
+        key = kKeyEnter;  // a click on the bar's row
+      }
+    }
     if (key == kKeyEnter) {
       if (!menu.choose) return {MenuEnd::kChosen, key};
       switch (menu.choose(current)) {

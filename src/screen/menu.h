@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace tavel {
@@ -16,6 +17,9 @@ enum class BarPosition : uint8_t { kFile = 1, kGlobal, kOrigin, kArea, kMiscella
 // The neighbour on the right and on the left; the bar wraps at both ends.
 BarPosition Next(BarPosition position);
 BarPosition Previous(BarPosition position);
+// The name of the menu bar at (col, row) of the screen, as the open menu's
+// title covers it; nullopt elsewhere.
+std::optional<BarPosition> BarNameAt(int col, int row);
 
 // ---- Menus -----------------------------------------------------------------
 
@@ -26,10 +30,12 @@ enum class MenuEnd {
   kLeft,   // only with `menu_keys`
   kRight,  // only with `menu_keys`
   kKey,    // a key the menu has no use for, with `pass_keys`
+  kBar,    // a click on another name of the menu bar, with `menu_keys`
 };
 struct MenuResult {
   MenuEnd end;
-  int key;  // the key that ended the run
+  int key;                               // the key that ended the run (kKeyMouse for a click)
+  BarPosition bar = BarPosition::kFile;  // with kBar: the name clicked
 };
 
 // What a menu does after `choose` has handled Enter on a row.
@@ -70,6 +76,9 @@ struct Menu {
   // has no use for beeps, or with `pass_keys` ends the run for the caller.
   bool menu_keys = false;
   bool pass_keys = false;
+  // With `menu_keys`: the menu bar's position of this window, whose name a
+  // click leaves alone.
+  std::optional<BarPosition> bar;
 
   // Enter on row n; without it Enter ends the run with kChosen.
   std::function<AfterChoice(int)> choose;
@@ -104,10 +113,17 @@ enum class MenuStart {
 
 // Reads keys until the menu ends and says how. `current` is the bar's row,
 // kept up to date at every move.
+// The mouse: a left click on a row moves the bar there as Up and Down would
+// step it, and on the bar's own row is Enter; with `menu_keys` a click on
+// another name of the menu bar ends the run with kBar. The wheel moves the
+// bar three rows, not past the ends; the right button is Esc. A click
+// anywhere else does nothing.
 MenuResult RunMenu(const Menu& menu, int& current, MenuStart start = MenuStart::kDraw);
 
 // The bar position after a pull-down menu ended with `end`: Left and Right
 // step to the neighbour, any other end keeps it.
 uint8_t BarAfter(uint8_t position, MenuEnd end);
+// The same for a run's result: a click on a name of the menu bar goes there.
+uint8_t BarAfter(uint8_t position, const MenuResult& result);
 
 }  // namespace tavel

@@ -66,11 +66,12 @@ void GlobalMenu(uint8_t& position, bool& escaped) {
   };
   menu.help = [](int k) { return std::string(kHelpLines[k - 1]); };
   menu.menu_keys = true;
+  menu.bar = BarPosition::kGlobal;
   menu.choose = Choose;
   menu.beep = KeyBeep;
-  const MenuEnd end = RunMenu(menu, current).end;
-  escaped = end == MenuEnd::kEsc;
-  position = BarAfter(position, end);
+  const MenuResult result = RunMenu(menu, current);
+  escaped = result.end == MenuEnd::kEsc;
+  position = BarAfter(position, result);
   CopyScreen(kDesktopSlot, kLiveScreen);
   WholeScreen();
 }

@@ -120,12 +120,13 @@ void MiscellaneousMenu(uint8_t& position, bool& escaped) {
   menu.text = ItemText;
   menu.help = [](int k) { return std::string(kMenuItems[k - 1].help); };
   menu.menu_keys = true;
+  menu.bar = BarPosition::kMiscellaneous;
   menu.choose = Choose;
   // KeyBeep asks the No Sound switch at each beep, so a toggle counts at once.
   menu.beep = KeyBeep;
-  const MenuEnd end = RunMenu(menu, current).end;
-  escaped = end == MenuEnd::kEsc;
-  position = BarAfter(position, end);
+  const MenuResult result = RunMenu(menu, current);
+  escaped = result.end == MenuEnd::kEsc;
+  position = BarAfter(position, result);
   CopyScreen(kDesktopSlot, kLiveScreen);
   WholeScreen();
 }

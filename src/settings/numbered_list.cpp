@@ -27,7 +27,7 @@ void EditLine(const NumberedList& list, int n) {
 
 }  // namespace
 
-MenuEnd RunNumberedList(const NumberedList& list, int& current) {
+MenuResult RunNumberedList(const NumberedList& list, int& current) {
   if (current < 1 || current > kLines) current = 1;
   DrawFrame(1, list.top, 80, list.top + 11, kBlack, list.frame_colour);
   FrameTitle(list.title_column, list.top, list.title, WindowTitleColours());
@@ -38,12 +38,13 @@ MenuEnd RunNumberedList(const NumberedList& list, int& current) {
   // column 79, so the frame on column 80 and the next line stay intact.
   menu.text = [&](int n) { return RightAlign(n, 2) + " " + Params.Get(list.field(n)); };
   menu.menu_keys = list.menu_keys;
+  menu.bar = list.bar;
   menu.choose = [&](int n) {
     EditLine(list, n);
     return AfterChoice::kRedraw;
   };
   menu.beep = KeyBeep;
-  return RunMenu(menu, current).end;
+  return RunMenu(menu, current);
 }
 
 }  // namespace tavel

@@ -11,10 +11,11 @@ void OriginsManager(uint8_t& position, bool& escaped) {
   escaped = false;
   MenuTitle(32, " Origin ");
   HelpLine("Origins manager");
-  const MenuEnd end =
-      RunNumberedList({4, 70, " Origins ", MenuFrameColour(), gp::Origin, true}, MenuState.origins);
-  escaped = end == MenuEnd::kEsc;
-  position = BarAfter(position, end);
+  const MenuResult result = RunNumberedList(
+      {4, 70, " Origins ", MenuFrameColour(), gp::Origin, true, BarPosition::kOrigin},
+      MenuState.origins);
+  escaped = result.end == MenuEnd::kEsc;
+  position = BarAfter(position, result);
   CopyScreen(kDesktopSlot, kLiveScreen);
   WholeScreen();
 }

@@ -299,3 +299,64 @@ TEST(KeyDecoder, EscDelayFromEnvironment) {
 
 }  // namespace
 }  // namespace tavel
+
+namespace tavel {
+namespace {
+
+TEST(KeyDecoder, MouseReportsBecomeEventsInTheKeyStream) {
+  using B = MouseEvent::Button;
+  struct MouseCase {
+    const char* what;
+    std::string in;
+    Bytes keys;
+    std::vector<MouseEvent> events;
+  };
+  const Bytes m = Ext(kMouseScan);
+  auto cat = [](std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+  };
+  const MouseCase cases[] = {
+      {"left press", "\x1b[<0;10;1M", m, {{B::kLeft, 10, 1}}},
+      {"its release gives nothing", "\x1b[<0;10;1m", {}, {}},
+      {"right press", "\x1b[<2;80;25M", m, {{B::kRight, 80, 25}}},
+      {"middle button", "\x1b[<1;5;5M", {}, {}},
+      {"wheel up and down",
+       "\x1b[<64;3;4M\x1b[<65;3;5M",
+       cat({m, m}),
+       {{B::kWheelUp, 3, 4}, {B::kWheelDown, 3, 5}}},
+      {"wheel sideways", "\x1b[<66;3;4M\x1b[<67;3;4M", {}, {}},
+      {"shift, alt or ctrl held", "\x1b[<4;1;1M\x1b[<8;1;1M\x1b[<16;1;1M\x1b[<68;1;1M", {}, {}},
+      {"motion", "\x1b[<32;7;7M\x1b[<35;7;7M", {}, {}},
+      {"further buttons", "\x1b[<128;7;7M", {}, {}},
+      {"beyond column 223", "\x1b[<0;300;2M", m, {{B::kLeft, 300, 2}}},
+      {"no column", "\x1b[<0;;2M\x1b[<0M", {}, {}},
+      {"keys around a click",
+       "a\x1b[<0;2;3Mb\x1b[B",
+       cat({{'a'}, m, {'b'}, Ext(80)}),
+       {{B::kLeft, 2, 3}}},
+      {"the X10 form",
+       "\x1b[M !\"\x1b[M#!\"\x1b[Ma!\"",
+       cat({m, m}),
+       {{B::kLeft, 1, 2}, {B::kWheelDown, 1, 2}}},
+  };
+  for (const MouseCase& c : cases) {
+    for (bool bytewise : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (bytewise ? ", byte by byte" : ""));
+      KeyDecoder d;
+      Bytes out;
+      if (bytewise)
+        for (char b : c.in) d.Feed(std::string(1, b), out);
+      else
+        d.Feed(c.in, out);
+      EXPECT_FALSE(d.Pending());
+      EXPECT_EQ(out, c.keys);
+      EXPECT_EQ(d.TakeMouse(), c.events);
+      EXPECT_TRUE(d.TakeMouse().empty());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavel

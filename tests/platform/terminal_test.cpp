@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -437,6 +438,55 @@ TEST(TerminalHost, TwentyFourRowsLeaveOutRow24) {
     EXPECT_EQ(out.find("\x1b[25;"), std::string::npos) << testing::PrintToString(out);
     EXPECT_EQ(run.Finish(), 0);
   }
+}
+
+// The mouse reports asked for at start and turned off at the end; a click
+// comes as the mouse key with its event, in screen rows: on 24 rows the last
+// line is row 25.
+TEST(TerminalHost, MouseReportsOnWhileRunningAndClicksInScreenRows) {
+  for (unsigned short rows : {25, 24}) {
+    PtyRun run(
+        [&](TerminalHost& host, const PtyRun::Step& step) {
+          host.Present(Menu(1), 1, 1, CursorType{0x20, 0});
+          step();
+          if (!host.WaitKey(5000) || host.TakeKey() != 0 || !host.WaitKey(5000) ||
+              host.TakeKey() != kMouseScan)
+            return 4;
+          const std::optional<MouseEvent> ev = host.TakeMouse();
+          if (!ev || ev->button != MouseEvent::Button::kLeft || ev->col != 7) return 5;
+          if (ev->row != (rows == 24 ? 25 : 24)) return 6;
+          if (host.TakeMouse()) return 7;  // taken once
+          // Typed, the same two bytes carry no event.
+          if (!host.WaitKey(5000) || host.TakeKey() != 'x') return 8;
+          host.Restore();
+          step();
+          return 0;
+        },
+        {}, {}, rows);
+    const std::string start = run.NextStage();
+    EXPECT_NE(start.find("\x1b[?1000h\x1b[?1006h"), std::string::npos);
+    run.Continue();
+    run.Send("\x1b[<0;7;24M\x1b[<0;7;24mx");
+    const std::string end = run.NextStage();
+    EXPECT_NE(end.find("\x1b[?1006l\x1b[?1000l"), std::string::npos) << testing::PrintToString(end);
+    EXPECT_EQ(run.Finish(), 0) << rows;
+  }
+  // TAVEL_MOUSE=0: never asked for.
+  PtyRun run(
+      [&](TerminalHost& host, const PtyRun::Step& step) {
+        host.Present(Menu(1), 1, 1, CursorType{0x20, 0});
+        step();
+        host.Restore();
+        step();
+        return 0;
+      },
+      {{"TAVEL_MOUSE", "0"}});
+  std::string out = run.NextStage();
+  run.Continue();
+  out += run.NextStage();
+  EXPECT_EQ(out.find("\x1b[?1000"), std::string::npos);
+  EXPECT_EQ(out.find("\x1b[?1006"), std::string::npos);
+  EXPECT_EQ(run.Finish(), 0);
 }
 
 TEST(TerminalHost, WithoutATerminalTheConstructorThrows) {

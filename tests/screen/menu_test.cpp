@@ -1,6 +1,8 @@
 #include "screen/menu.h"
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/screen_test.h"
@@ -211,6 +213,101 @@ TEST_F(MenuTest, TheBarWrapsAtBothEnds) {
     EXPECT_EQ(BarAfter(c.from, MenuEnd::kLeft), c.previous);
     EXPECT_EQ(BarAfter(c.from, MenuEnd::kEsc), c.from);
     EXPECT_EQ(BarAfter(c.from, MenuEnd::kChosen), c.from);
+  }
+}
+
+}  // namespace
+}  // namespace tavel::test
+
+namespace tavel::test {
+namespace {
+
+// The mouse on a menu of six rows at columns 11-30, row n on screen row
+// n + 2, on the File position of the menu bar.
+TEST_F(MenuTest, ClicksTheWheelAndTheRightButton) {
+  struct MouseCase {
+    const char* what;
+    bool menu_keys;
+    int start;
+    std::function<void(ScriptedHost&)> script;
+    MenuEnd end;  // kKey with `ends` false: the script ran out
+    bool ends;
+    int current;
+    const char* chosen;
+    const char* moves;
+    BarPosition bar = BarPosition::kFile;
+  };
+  constexpr MenuEnd kEsc = MenuEnd::kEsc, kChosen = MenuEnd::kChosen, kKey = MenuEnd::kKey,
+                    kBar = MenuEnd::kBar;
+  const MouseCase cases[] = {
+      {"a click moves the bar as the keys step it", false, 1,
+       [](ScriptedHost& h) { h.Click(11, 5); }, kKey, false, 3, "", "1>2 2>3"},
+      {"anywhere on the row to the window's edge", false, 5,
+       [](ScriptedHost& h) { h.Click(30, 4); }, kKey, false, 2, "", "5>4 4>3 3>2"},
+      {"a second click is Enter", false, 1, [](ScriptedHost& h) { h.Click(15, 5).Click(15, 5); },
+       kChosen, true, 3, "3", "1>2 2>3"},
+      {"a click on the bar's row is Enter", false, 4,
+       [](ScriptedHost& h) { h.Click(20, 6).Keys("{Esc}"); }, kEsc, true, 4, "4", ""},
+      {"clicks elsewhere do nothing", false, 2,
+       [](ScriptedHost& h) {
+         h.Click(10, 5).Click(31, 5).Click(20, 2).Click(20, 9).Click(20, 13).Click(9, 1);
+         h.Keys("{Esc}");
+       },
+       kEsc, true, 2, "", ""},
+      {"the wheel moves three rows and stops at the ends", false, 1,
+       [](ScriptedHost& h) {
+         h.Wheel(false, 1, 1).Wheel(false, 1, 1).Wheel(true, 40, 20);
+         h.Keys("{Esc}");
+       },
+       kEsc, true, 3, "", "1>2 2>3 3>4 4>5 5>6 6>5 5>4 4>3"},
+      {"the right button is Esc", false, 2, [](ScriptedHost& h) { h.RightClick(50, 20); }, kEsc,
+       true, 2, "", ""},
+      {"a name of the menu bar ends the run", true, 2, [](ScriptedHost& h) { h.Click(22, 1); },
+       kBar, true, 2, "", "", BarPosition::kGlobal},
+      {"its blanks count, its own name does nothing", true, 2,
+       [](ScriptedHost& h) { h.Click(13, 1).Click(70, 1); }, kBar, true, 2, "", "",
+       BarPosition::kMiscellaneous},
+      {"typed, the mouse key is a key without meaning", false, 1,
+       [](ScriptedHost& h) {
+         h.Bytes({0, kMouseScan}).Keys("{Esc}");
+       },
+       kEsc, true, 1, "", ""},
+  };
+  for (const MouseCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    host = ScriptedHost();
+    c.script(host);
+    int beeps = 0;
+    std::string chosen, moves;
+    Menu menu;
+    menu.left = 10, menu.top = 2, menu.right = 30, menu.bottom = 12;
+    menu.count = 6;
+    menu.menu_keys = c.menu_keys;
+    menu.bar = BarPosition::kFile;
+    menu.beep = [&] { ++beeps; };
+    menu.draw = [](int) {};
+    menu.moved = [&](int, int from, int to) {
+      moves += (moves.empty() ? "" : " ") + std::to_string(from) + ">" + std::to_string(to);
+    };
+    menu.choose = [&](int row) {
+      chosen += (chosen.empty() ? "" : " ") + std::to_string(row);
+      return std::string_view(c.what) == "a second click is Enter" ? AfterChoice::kClose
+                                                                   : AfterChoice::kStay;
+    };
+    int current = c.start;
+    MenuResult result{MenuEnd::kKey, 0};
+    EXPECT_EQ(Run([&] { result = RunMenu(menu, current); }), c.ends);
+    if (c.ends) {
+      EXPECT_EQ(result.end, c.end);
+      if (c.end == kBar) {
+        EXPECT_EQ(result.bar, c.bar);
+        EXPECT_EQ(BarAfter(1, result), static_cast<uint8_t>(c.bar));
+      }
+    }
+    EXPECT_EQ(current, c.current);
+    EXPECT_EQ(chosen, c.chosen);
+    EXPECT_EQ(moves, c.moves);
+    EXPECT_EQ(beeps, std::string_view(c.what).starts_with("typed") ? 1 : 0);
   }
 }
 
