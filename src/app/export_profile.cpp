@@ -28,11 +28,12 @@ bool AskAppend(bool& append) {
   GotoXY(35, 3);
   Write("O");
   GotoXY(47, 3);
+  const AnswerLetter append_letter = LetterAt(25, 3, 'A'), overwrite_letter = LetterAt(35, 3, 'O');
   int key;
   // Whole keys, so that the scan code of an extended key (End is 0, 79) is
   // never taken for a letter.
   do {
-    key = GetKey();
+    key = GetAnswerKey({append_letter, overwrite_letter});
     if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
   } while (key != 'A' && key != 'O' && key != kKeyEsc);
   WholeScreen();

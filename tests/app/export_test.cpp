@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -170,6 +171,36 @@ TEST_F(ProfileTest, AppendOverwriteOrKeep) {
     WriteFile(out, old);
     ASSERT_TRUE(Export(out, c.keys));
     EXPECT_EQ(host.KeysLeft(), 0u);
+    EXPECT_EQ(ReadText(out), c.content);
+    EXPECT_EQ(host.Beeps(), 0);
+    ExpectScreenAsBefore();
+  }
+}
+
+// A click on the A or the O of the question is that key, the right button is
+// Esc, and a click beside the letters does nothing.
+TEST_F(ProfileTest, AppendOrOverwriteByMouse) {
+  NewConfiguration();
+  const std::string old = "old line\r\n";
+  const std::string profile = Golden("new.txt");
+  const struct {
+    const char* what;
+    std::function<void(ScriptedHost&)> mouse;
+    std::string content;
+  } cases[] = {
+      {"A", [](ScriptedHost& h) { h.Click(40, 13); }, old + profile},
+      {"beside, then O", [](ScriptedHost& h) { h.Click(41, 13).Click(50, 12).Click(50, 13); },
+       profile},
+      {"right button", [](ScriptedHost& h) { h.RightClick(1, 1); }, old},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path out = dir / ("mouse" + std::to_string(++n) + ".txt");
+    WriteFile(out, old);
+    host.Keys("{Wait 1}" + out.string() + "{Enter}");
+    c.mouse(host);
+    ASSERT_TRUE(Run([] { ExportProfile(); }));
     EXPECT_EQ(ReadText(out), c.content);
     EXPECT_EQ(host.Beeps(), 0);
     ExpectScreenAsBefore();
