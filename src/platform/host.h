@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/scan_codes.h"
+
 namespace tavel {
 
 // The 80 x 25 text screen: character (code page 437) and attribute per cell,
@@ -33,7 +35,7 @@ struct CursorType {
 
 // A mouse event: a press of the left or the right button, or a step of the
 // wheel, at (col, row) of the screen (from 1). It comes in the key stream as
-// the extended key kMouseScan (0, kMouseScan); right after taking that key,
+// the extended key scan::kMouse (0, scan::kMouse); right after taking that key,
 // TakeMouse gives the event. The same two bytes typed without an event are
 // an unknown key as any other.
 struct MouseEvent {
@@ -43,7 +45,6 @@ struct MouseEvent {
   int row = 0;
   bool operator==(const MouseEvent&) const = default;
 };
-constexpr uint8_t kMouseScan = 0xFE;
 
 class Host {
  public:
@@ -62,7 +63,7 @@ class Host {
   virtual bool WaitKey(int timeout_ms) = 0;
   // Takes the next byte; only called when KeyWaiting() is true.
   virtual uint8_t TakeKey() = 0;
-  // The mouse event of the kMouseScan key just taken; nullopt when there is
+  // The mouse event of the scan::kMouse key just taken; nullopt when there is
   // none (a host without a mouse, or the bytes were typed).
   virtual std::optional<MouseEvent> TakeMouse() { return std::nullopt; }
 

@@ -355,7 +355,7 @@ void KeyDecoder::Mouse(int code, int col, int row, bool press, std::vector<uint8
     if (!press || button == 1) return;  // a release, the middle button
     ev.button = button == 0 ? MouseEvent::Button::kLeft : MouseEvent::Button::kRight;
   }
-  Extended(out, kMouseScan);
+  Extended(out, scan::kMouse);
   mouse_.push_back(ev);
 }
 

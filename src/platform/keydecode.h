@@ -51,7 +51,7 @@ class KeyDecoder {
   // The answers seen so far.
   const TerminalReplies& Replies() const { return replies_; }
   // The mouse events decoded since the last call, in order: each stands for
-  // one kMouseScan key in the bytes given out. Reports of xterm's SGR mode
+  // one scan::kMouse key in the bytes given out. Reports of xterm's SGR mode
   // (CSI < b;x;y M) and of the older X10 form (CSI M bxy); the events taken
   // are a press of the left or the right button and the wheel, without
   // Shift, Alt or Ctrl; releases, motion and other buttons give nothing.

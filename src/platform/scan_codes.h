@@ -25,6 +25,8 @@ constexpr uint8_t kAlt1 = 120;  // Alt-1 to Alt-9 are 120-128
 constexpr uint8_t kAlt0 = 129;
 constexpr uint8_t kF11 = 133;
 constexpr uint8_t kF12 = 134;
+// No key of a PC keyboard: the place of a mouse event in the key stream.
+constexpr uint8_t kMouse = 0xFE;
 
 // Scan code of Alt and the letter `letter` (either case); 0 for a non-letter.
 constexpr uint8_t AltLetter(char letter) {

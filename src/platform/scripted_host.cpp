@@ -55,7 +55,7 @@ ScriptedHost& ScriptedHost::Bytes(std::initializer_list<uint8_t> bytes) {
 
 ScriptedHost& ScriptedHost::Mouse(MouseEvent ev) {
   queue_.push_back({0, 0});
-  queue_.push_back({0, kMouseScan, ev});
+  queue_.push_back({0, scan::kMouse, ev});
   return *this;
 }
 

@@ -91,7 +91,7 @@ class ScriptedHost : public Host {
   struct Item {
     int wait_ms;  // > 0: a pause in the script
     uint8_t byte;
-    std::optional<MouseEvent> mouse = {};  // with its kMouseScan byte
+    std::optional<MouseEvent> mouse = {};  // with its scan::kMouse byte
   };
   // Lets script pauses elapse up to `ms` of virtual time; returns the time used.
   int ElapsePauses(int ms);

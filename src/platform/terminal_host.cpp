@@ -103,7 +103,7 @@ struct TerminalHost::Impl {
   std::string set_cursor_style;  // Ss, with one parameter
   KeyDecoder decoder{true};
   std::deque<uint8_t> keys;
-  std::deque<MouseEvent> mouse;  // one for each kMouseScan key in `keys`
+  std::deque<MouseEvent> mouse;  // one for each scan::kMouse key in `keys`
   bool scan_next = false;        // the byte taken last was an extended key's 0
   std::optional<MouseEvent> taken_mouse;
   uint64_t last_byte_ms = 0;
@@ -367,7 +367,7 @@ void TerminalHost::Impl::Deliver(const std::vector<uint8_t>& bytes,
   // Ctrl-Q, which quits: at once, or on the second press in a row when
   // something was changed.
   for (size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == 0 && i + 1 < bytes.size() && bytes[i + 1] == kMouseScan) {
+    if (bytes[i] == 0 && i + 1 < bytes.size() && bytes[i + 1] == scan::kMouse) {
       ++i;  // the mouse: neither a key nor in the way of Ctrl-Q
       continue;
     }
@@ -608,7 +608,7 @@ uint8_t TerminalHost::TakeKey() {
   m.keys.pop_front();
   // Every mouse key takes its event along, whether or not it is asked for.
   m.taken_mouse.reset();
-  if (m.scan_next && b == kMouseScan && !m.mouse.empty()) {
+  if (m.scan_next && b == scan::kMouse && !m.mouse.empty()) {
     m.taken_mouse = m.mouse.front();
     m.mouse.pop_front();
   }

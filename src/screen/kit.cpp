@@ -138,7 +138,7 @@ int GetKeyOrMouse(MouseEvent& mouse) {
     if (b != 0) return b;
     if (KeyPressed()) {
       const uint8_t scan = ReadKey();
-      if (scan == kMouseScan)
+      if (scan == scan::kMouse)
         if (std::optional<MouseEvent> ev = CurrentHost().TakeMouse()) {
           mouse = *ev;
           return kKeyMouse;
@@ -183,7 +183,7 @@ void WaitKeyOrTimeout(int ms) {
     const uint64_t now = CurrentHost().NowMs();
     if (!WaitForKey(now >= end ? 0 : static_cast<int>(end - now))) break;
     if (ReadKey() != 0 || !KeyPressed()) break;
-    if (ReadKey() != kMouseScan || !CurrentHost().TakeMouse()) break;
+    if (ReadKey() != scan::kMouse || !CurrentHost().TakeMouse()) break;
   }
   DiscardKeys();
 }

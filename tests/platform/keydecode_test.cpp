@@ -311,7 +311,7 @@ TEST(KeyDecoder, MouseReportsBecomeEventsInTheKeyStream) {
     Bytes keys;
     std::vector<MouseEvent> events;
   };
-  const Bytes m = Ext(kMouseScan);
+  const Bytes m = Ext(scan::kMouse);
   auto cat = [](std::initializer_list<Bytes> parts) {
     Bytes all;
     for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());

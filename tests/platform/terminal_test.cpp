@@ -450,7 +450,7 @@ TEST(TerminalHost, MouseReportsOnWhileRunningAndClicksInScreenRows) {
           host.Present(Menu(1), 1, 1, CursorType{0x20, 0});
           step();
           if (!host.WaitKey(5000) || host.TakeKey() != 0 || !host.WaitKey(5000) ||
-              host.TakeKey() != kMouseScan)
+              host.TakeKey() != scan::kMouse)
             return 4;
           const std::optional<MouseEvent> ev = host.TakeMouse();
           if (!ev || ev->button != MouseEvent::Button::kLeft || ev->col != 7) return 5;

@@ -269,7 +269,7 @@ TEST_F(MenuTest, ClicksTheWheelAndTheRightButton) {
        BarPosition::kMiscellaneous},
       {"typed, the mouse key is a key without meaning", false, 1,
        [](ScriptedHost& h) {
-         h.Bytes({0, kMouseScan}).Keys("{Esc}");
+         h.Bytes({0, scan::kMouse}).Keys("{Esc}");
        },
        kEsc, true, 1, "", ""},
   };
