@@ -42,6 +42,13 @@ uint8_t BarAfter(uint8_t position, const MenuResult& result) {
   return BarAfter(position, result.end);
 }
 
+void LeavePullDown(const MenuResult& result, uint8_t& position, bool& escaped) {
+  escaped = result.end == MenuEnd::kEsc;
+  position = BarAfter(position, result);
+  CopyScreen(kDesktopSlot, kLiveScreen);
+  WholeScreen();
+}
+
 uint8_t BarAfter(uint8_t position, MenuEnd end) {
   if (end == MenuEnd::kLeft) return static_cast<uint8_t>(Previous(BarPosition{position}));
   if (end == MenuEnd::kRight) return static_cast<uint8_t>(Next(BarPosition{position}));
@@ -100,17 +107,22 @@ int BarTarget(const Menu& menu, int key, int current) {
 
 namespace {
 
-// Moves the bar one step for `key` (Up or Down), as the key does; false when
-// it would not move or would wrap round.
-bool Step(const Menu& menu, int& current, int key) {
-  const int to = BarTarget(menu, key, current);
-  if (to <= 0 || (key == kKeyUp) != (to < current)) return false;
+// Moves the bar from `current` to row `to` after `key` and shows the move.
+void MoveBar(const Menu& menu, int& current, int key, int to) {
   const int from = current;
   current = to;
   if (menu.moved)
     menu.moved(key, from, to);
   else
     DrawMenu(menu, current);
+}
+
+// Moves the bar one step for `key` (Up or Down), as the key does; false when
+// it would not move or would wrap round.
+bool Step(const Menu& menu, int& current, int key) {
+  const int to = BarTarget(menu, key, current);
+  if (to <= 0 || (key == kKeyUp) != (to < current)) return false;
+  MoveBar(menu, current, key, to);
   return true;
 }
 
@@ -176,12 +188,7 @@ MenuResult RunMenu(const Menu& menu, int& current, MenuStart start) {
     if (menu.menu_keys && key == kKeyRight) return {MenuEnd::kRight, key};
     const int to = BarTarget(menu, key, current);
     if (to > 0) {
-      const int from = current;
-      current = to;
-      if (menu.moved)
-        menu.moved(key, from, to);
-      else
-        DrawMenu(menu, current);
+      MoveBar(menu, current, key, to);
       continue;
     }
     if (to == 0) continue;

@@ -125,5 +125,8 @@ MenuResult RunMenu(const Menu& menu, int& current, MenuStart start = MenuStart::
 uint8_t BarAfter(uint8_t position, MenuEnd end);
 // The same for a run's result: a click on a name of the menu bar goes there.
 uint8_t BarAfter(uint8_t position, const MenuResult& result);
+// How a pull-down menu leaves after its run: `escaped` after Esc, `position`
+// moved as BarAfter says, and the desktop back on the screen.
+void LeavePullDown(const MenuResult& result, uint8_t& position, bool& escaped);
 
 }  // namespace tavel

@@ -69,11 +69,7 @@ void GlobalMenu(uint8_t& position, bool& escaped) {
   menu.bar = BarPosition::kGlobal;
   menu.choose = Choose;
   menu.beep = KeyBeep;
-  const MenuResult result = RunMenu(menu, current);
-  escaped = result.end == MenuEnd::kEsc;
-  position = BarAfter(position, result);
-  CopyScreen(kDesktopSlot, kLiveScreen);
-  WholeScreen();
+  LeavePullDown(RunMenu(menu, current), position, escaped);
 }
 
 }  // namespace tavel

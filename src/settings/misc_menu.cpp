@@ -124,11 +124,7 @@ void MiscellaneousMenu(uint8_t& position, bool& escaped) {
   menu.choose = Choose;
   // KeyBeep asks the No Sound switch at each beep, so a toggle counts at once.
   menu.beep = KeyBeep;
-  const MenuResult result = RunMenu(menu, current);
-  escaped = result.end == MenuEnd::kEsc;
-  position = BarAfter(position, result);
-  CopyScreen(kDesktopSlot, kLiveScreen);
-  WholeScreen();
+  LeavePullDown(RunMenu(menu, current), position, escaped);
 }
 
 }  // namespace tavel

@@ -14,10 +14,7 @@ void OriginsManager(uint8_t& position, bool& escaped) {
   const MenuResult result = RunNumberedList(
       {4, 70, " Origins ", MenuFrameColour(), gp::Origin, true, BarPosition::kOrigin},
       MenuState.origins);
-  escaped = result.end == MenuEnd::kEsc;
-  position = BarAfter(position, result);
-  CopyScreen(kDesktopSlot, kLiveScreen);
-  WholeScreen();
+  LeavePullDown(result, position, escaped);
 }
 
 }  // namespace tavel
