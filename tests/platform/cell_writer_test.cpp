@@ -176,7 +176,7 @@ TEST(CellWriter, BlanksAreErasedWhenThatIsShorter) {
 TEST(CellWriter, LineDrawingSetWithoutUtf8) {
   TermCaps caps = Xterm();
   caps.utf8 = false;
-  caps.local[0x9A] = "\xDC";  // a locale with U with diaeresis
+  caps.local[0x9A].assign(1, '\xDC');  // a locale with U with diaeresis
   CellWriter w(caps);
   ScreenImage img = Blank();
   Put(img, 1, 25, "x");

@@ -10,6 +10,12 @@
 namespace tavel::test {
 namespace {
 
+// Appends `word` to a blank-separated list.
+void AddWord(std::string& list, const std::string& word) {
+  if (!list.empty()) list += ' ';
+  list += word;
+}
+
 using MenuTest = ScreenTest;
 
 enum class Choose { kNone, kStay, kRedraw, kCloseOn3 };
@@ -97,13 +103,11 @@ TEST_F(MenuTest, KeysMoveTheBarAndEndTheRun) {
     menu.beep = [&] { ++beeps; };
     menu.draw = [&](int) { ++draws; };
     menu.moved = [&](int, int from, int to) {
-      moves += moves.empty() ? "" : " ";
-      moves += std::to_string(from) + ">" + std::to_string(to);
+      AddWord(moves, std::to_string(from) + ">" + std::to_string(to));
     };
     if (c.choose != Choose::kNone)
       menu.choose = [&, how = c.choose](int row) {
-        chosen += chosen.empty() ? "" : " ";
-        chosen += std::to_string(row);
+        AddWord(chosen, std::to_string(row));
         if (how == Choose::kRedraw) return AfterChoice::kRedraw;
         if (how == Choose::kCloseOn3 && row == 3) return AfterChoice::kClose;
         return AfterChoice::kStay;
@@ -287,10 +291,10 @@ TEST_F(MenuTest, ClicksTheWheelAndTheRightButton) {
     menu.beep = [&] { ++beeps; };
     menu.draw = [](int) {};
     menu.moved = [&](int, int from, int to) {
-      moves += (moves.empty() ? "" : " ") + std::to_string(from) + ">" + std::to_string(to);
+      AddWord(moves, std::to_string(from) + ">" + std::to_string(to));
     };
     menu.choose = [&](int row) {
-      chosen += (chosen.empty() ? "" : " ") + std::to_string(row);
+      AddWord(chosen, std::to_string(row));
       return std::string_view(c.what) == "a second click is Enter" ? AfterChoice::kClose
                                                                    : AfterChoice::kStay;
     };
