@@ -15,6 +15,7 @@
 #include "config/profile.h"
 #include "config/profile_configs.h"
 #include "platform/dosfs.h"
+#include "support/ordinary_user.h"
 #include "support/screen_test.h"
 
 namespace tavel::test {
@@ -286,11 +287,14 @@ TEST_F(ProfileTest, PatternsAndDeviceNamesGetTheOpenErrorAndCreateNothing) {
 }
 
 TEST_F(ProfileTest, OpenFailureInReadOnlyDirectory) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes through permission bits";
   NewConfiguration();
-  fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
-  EXPECT_FALSE(Export(dir / "out.txt"));
-  ExpectErrorBox("ERROR: Can't open file", 30);
+  // Readable and searchable by everyone, writable by no one.
+  fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                           fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  AsOrdinaryUser([&] {
+    EXPECT_FALSE(Export(dir / "out.txt"));
+    ExpectErrorBox("ERROR: Can't open file", 30);
+  });
   EXPECT_FALSE(fs::exists(dir / "out.txt"));
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "areas_fixture.h"
+#include "support/ordinary_user.h"
 
 namespace tavel::test {
 namespace {
@@ -234,16 +235,18 @@ TEST_F(ImportsTest, FilesThatCannotBeReadShowABoxAndChangeNothing) {
 }
 
 TEST_F(ImportsTest, AFileWithoutReadPermissionShowsABox) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
   AddAreas(2);
   const std::string file = Write("LOCKED.FD", FolderRecord("p", "t", 0));
   chmod(file.c_str(), 0);
-  ASSERT_FALSE(Import(ImportSource::kFolderFd, file, 1));
-  EXPECT_EQ(TextAt(28, 11, 26), "ERROR: File access denied!");
-  bool read = true;
-  ASSERT_TRUE(Import(ImportSource::kFolderFd, file, 1, &read, "x"));
-  EXPECT_FALSE(read);
-  EXPECT_EQ(Areas.Count(), 2);
+  chmod(std::filesystem::path(file).parent_path().c_str(), 0755);  // only the file is locked
+  AsOrdinaryUser([&] {
+    ASSERT_FALSE(Import(ImportSource::kFolderFd, file, 1));
+    EXPECT_EQ(TextAt(28, 11, 26), "ERROR: File access denied!");
+    bool read = true;
+    ASSERT_TRUE(Import(ImportSource::kFolderFd, file, 1, &read, "x"));
+    EXPECT_FALSE(read);
+    EXPECT_EQ(Areas.Count(), 2);
+  });
 }
 
 TEST_F(ImportsTest, AShortLastRecordIsReportedAfterTheWholeOnes) {
