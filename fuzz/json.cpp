@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/json_config.h"
+#include "store/json.h"
 #include "config/records.h"
 #include "fuzz_support.h"
 
@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DefaultArea(rec, "C:\\TAVEL\\");
     return rec;
   };
-  ConfigImage base;
+  PairImage base;
   DefaultParams(base.params);
   base.params.bytes[gp::ReservedBlock] = 0x5A;  // a reserved byte that is not zero
   base.areas = {new_area(), new_area()};
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   base.areas_tail = {1, 2, 3};
 
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  ConfigImage image = base;
+  PairImage image = base;
   if (LoadJson(text, image, new_area)) {
     const std::string before = DumpJson(base);
     if (DumpJson(image) != before) fuzz::Fail("refused input changed the configuration");
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (image.areas.size() > size_t(AreaTable::kMaxAreas)) fuzz::Fail("more than 200 areas accepted");
   const std::string dump = DumpJson(image);
-  ConfigImage again = image;
+  PairImage again = image;
   if (const auto problem = LoadJson(dump, again, new_area))
     fuzz::Fail("a dump was refused: " + problem->path + ": " + problem->what);
   if (!(again.params == image.params) || again.areas.size() != image.areas.size() ||

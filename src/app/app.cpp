@@ -18,6 +18,8 @@
 #include "screen/menu.h"
 #include "screen/shell.h"
 #include "settings/menus.h"
+#include "store/journal.h"
+#include "store/rules.h"
 
 namespace tavel {
 namespace {
@@ -169,13 +171,7 @@ void ShowTitleWindow() {
 }
 
 void NormaliseParams() {
-  if (Params.Get(gp::FormatVersion) != gp::kCurrentFormatVersion ||
-      Params.Get(gp::FormatRevision) != gp::kCurrentFormatRevision)
-    ConfigChanged = true;
-  if (Params.Get(gp::PutTearLine) == 0 && Params.Get(gp::PutPidLine) == 0) {
-    Params.Set(gp::PutPidLine, 1);
-    ConfigChanged = true;
-  }
+  if (ApplyStartRules(Params).Changed()) ConfigChanged = true;
 }
 
 void FileMenu() {
@@ -194,13 +190,30 @@ void FileMenu() {
   }
 }
 
+namespace {
+
+// Finds and locks the pair, and finishes or undoes a save that a process
+// which ended left behind; the lines say what that did.
+ParamLocation TakePair(ParamLock& lock, std::vector<std::string>& notes) {
+  for (int pass = 0;; ++pass) {
+    const ParamLocation where = LocateParamFiles();
+    if (const auto conflict = lock.Acquire(where)) throw ParamFilesInUse(*conflict);
+    if (pass > 0) return where;
+    const auto lines = RecoverPair(where);
+    if (lines.empty()) return where;
+    // The files are looked for again, as they are now.
+    notes.insert(notes.end(), lines.begin(), lines.end());
+  }
+}
+
+}  // namespace
+
 int RunProgram() {
   // The pair is found and locked before anything is shown: a second copy
   // ends at once.
   ParamLock lock;
-  const ParamLocation where = LocateParamFiles();
-  if (const auto conflict = lock.Acquire(where)) throw ParamFilesInUse(*conflict);
-  return RunProgram(where);
+  std::vector<std::string> notes;
+  return RunProgram(TakePair(lock, notes));
 }
 
 int RunProgram(const ParamLocation& where) {
@@ -231,19 +244,26 @@ int RunOnTerminal() {
   {
     BatchHost plain;
     SetHost(&plain);
-    std::optional<LockConflict> conflict;
+    std::vector<std::string> notes;
+    int status = 0;
+    std::string line;
     try {
-      where = LocateParamFiles();
-      conflict = lock.Acquire(where);
+      where = TakePair(lock, notes);
+    } catch (const DirRefused& e) {
+      line = std::string("tavelsetup: ") + e.what();
+      status = kDirRefused;
     } catch (const dos::IoError& e) {
-      SetHost(nullptr);
-      std::fprintf(stderr, "%s\n", FatalMessage(e).c_str());
-      return e.code;
+      line = FatalMessage(e);
+      status = e.code;
+    } catch (const ParamFilesInUse& e) {
+      line = FatalMessage(e);
+      status = kSharingViolation;
     }
     SetHost(nullptr);
-    if (conflict) {
-      std::fprintf(stderr, "%s\n", FatalMessage(ParamFilesInUse(*conflict)).c_str());
-      return kSharingViolation;
+    for (const std::string& note : notes) std::fprintf(stderr, "%s\n", note.c_str());
+    if (status != 0) {
+      std::fprintf(stderr, "%s\n", line.c_str());
+      return status;
     }
   }
   std::unique_ptr<TerminalHost> terminal;

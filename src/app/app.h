@@ -7,12 +7,9 @@
 #include <string>
 
 #include "app/param_files.h"
+#include "store/errors.h"
 
 namespace tavel {
-
-namespace dos {
-struct IoError;
-}
 
 // Runs the whole program on the current host; returns the exit status. A
 // failed file operation propagates as dos::IoError, an AREAS.PRM that holds
@@ -55,19 +52,5 @@ void WarnIfReadOnly();
 // may be left alone (N, Esc); a save that fails is shown in the error box.
 // Either way nothing is written, Cancelled is set and the edits are kept.
 void SavePrompt();
-
-// The error number of a load that would not fit the table: the range error of
-// a table index beyond its last slot.
-constexpr int kRangeError = 201;
-// An AREAS.PRM of more records than the table holds.
-struct TooManyAreas : std::runtime_error {
-  TooManyAreas(std::string file, uint64_t count);
-  std::string file;
-  uint64_t count;
-};
-
-// The one line on standard error for a fatal error.
-std::string FatalMessage(const dos::IoError& error);
-std::string FatalMessage(const TooManyAreas& error);
 
 }  // namespace tavel

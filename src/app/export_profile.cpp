@@ -3,11 +3,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/profile.h"
 #include "config/state.h"
 #include "platform/dos_names.h"
 #include "platform/dosfs.h"
+#include "platform/replace.h"
+#include "platform/text_file.h"
 #include "screen/console.h"
 #include "screen/editors.h"
 #include "screen/kit.h"
@@ -55,10 +58,14 @@ void ExportProfile() {
   if (escaped || name.empty()) return;
 
   auto mode = dos::TextFile::Mode::kCreate;
+  bool overwrite = false;
   if (dos::FindFirst(name)) {
     bool append = false;
     if (!AskAppend(append)) return;
-    if (append) mode = dos::TextFile::Mode::kAppend;
+    if (append)
+      mode = dos::TextFile::Mode::kAppend;
+    else
+      overwrite = true;
   }
 
   // A pattern or a device names no file the profile could go to: the open
@@ -66,6 +73,21 @@ void ExportProfile() {
   std::optional<dos::TextFile> file;
   if (!dos::NamesPlainFile(name)) {
     FailureBox(30, "ERROR: Can't open file");
+    return;
+  }
+  // An existing file is replaced whole, as every file the program rewrites:
+  // a failure leaves the old one as it was.
+  if (overwrite) {
+    std::string text;
+    for (const std::string& line : ProfileLines()) text += line + "\r\n";
+    try {
+      dos::ReplaceFile(name, std::vector<uint8_t>(text.begin(), text.end()));
+    } catch (const dos::IoError& e) {
+      if (e.code == dos::kDiskWriteError)
+        FailureBox(29, "ERROR: Can't write file");
+      else
+        FailureBox(30, "ERROR: Can't open file");
+    }
     return;
   }
   try {

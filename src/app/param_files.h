@@ -1,71 +1,43 @@
-// The safeguards around TAVEL.PRM and AREAS.PRM, without any screen: where
-// the pair is, one copy of the program at a time on it, what was loaded, the
-// check for other writers, and the save of both files together with backups,
-// held signals and rollback. The dialogs of the interactive program sit on
-// top of these; so can a run without a terminal.
+// The full-screen program's pair: the store's places, lock, loads and save on
+// the run's state (Params, Areas, ProgramDir, MailDir), without any screen.
+// The dialogs (pair_dialogs.cpp) sit on top of these.
 #pragma once
 
-#include <cstdint>
-#include <functional>
-#include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/dosfs.h"
+#include "store/errors.h"
+#include "store/lock.h"
+#include "store/places.h"
+#include "store/save.h"
 
 namespace tavel {
 
-// Where the pair is, found by the rules of the environment variables TAVEL
-// and DROMO and by which files exist. Names are DOS-style.
-struct ParamLocation {
-  std::string program_dir;  // becomes ProgramDir
-  std::string mail_dir;     // becomes MailDir: where AREAS.PRM is, or is to be created
-  std::string tavel;        // program_dir + "TAVEL.PRM"
-  std::string areas;        // mail_dir + "AREAS.PRM"
-  bool tavel_found = false;
-  bool areas_found = false;
-};
-// Looks, changes nothing (neither the files nor the globals).
+using ParamLocation = Places;
+using ParamLock = PairLock;
+
+// Where the files are looked for in this run: the command line's DIRECTORY,
+// if any, in TAVEL's place.
+void SetPlaceSources(PlaceSources sources);
+// Finds the pair by the rules of the run's sources; changes nothing.
 ParamLocation LocateParamFiles();
 
-// Another process holds the pair: which of the two files it shares ("TAVEL.PRM"
-// or "AREAS.PRM") and its process id (0 when unknown).
-struct LockConflict {
-  std::string file;
-  long pid = 0;
-};
-// The exit status of a second copy: the DOS sharing violation.
-constexpr int kSharingViolation = 32;
-struct ParamFilesInUse : std::runtime_error {
-  explicit ParamFilesInUse(LockConflict conflict);
-  LockConflict conflict;
-};
-// "tavelsetup: TAVEL.PRM is in use by another tavelsetup (process N)".
-std::string FatalMessage(const ParamFilesInUse& error);
-
-// The lock of one process on its pair, held from Acquire until Release or
-// the object's end: an exclusive lock on each directory that holds one of
-// the files (a link's target), taken before either file is read or created.
-// It survives the renames of a save and needs no file of its own.
-class ParamLock {
- public:
-  // nullopt when the lock is ours, else who holds (part of) the pair.
-  std::optional<LockConflict> Acquire(const ParamLocation& where);
-  void Release() { lock_.Release(); }
-
- private:
-  dos::DirLock lock_;
-};
-
-// Loads the pair from `where` into the globals (ProgramDir, MailDir, Params,
-// MainAddressText, Areas) and remembers the files, with no prompt: a missing
-// file is an IoError (2). IoError and TooManyAreas as LoadParamFiles.
+// Sets ProgramDir and MailDir and clears the table, for a load at `where`.
+void EnterPlaces(const ParamLocation& where);
+// Reads TAVEL.PRM (its record) into Params and MainAddressText, and AREAS.PRM
+// into Areas, refusing what the program cannot use: IoError (100 for a short
+// TAVEL.PRM or an incomplete last area), TooManyAreas.
+void ReadTavelFile(const std::string& name);
+void ReadAreasFile(const std::string& name);
+// Creates a missing file with the values of a new one, and takes them.
+void CreateTavelFile(const std::string& name);
+void CreateAreasFile(const std::string& name);
+// Loads the pair from `where` with no prompt: a missing file is an IoError (2).
 void LoadFoundParamFiles(const ParamLocation& where);
 
 // Remembers TAVEL.PRM and AREAS.PRM (of ProgramDir and MailDir) as they are
-// now: device, inode, size, modification time and a checksum of what is
-// read of them. Done by the loaders and after a failed save.
+// now; done by the loaders and after a failed save.
 void RememberParamFiles();
 // The files of the pair ("TAVEL.PRM", "AREAS.PRM", in that order) changed,
 // vanished or appeared since they were remembered.
@@ -74,24 +46,16 @@ std::vector<std::string> ChangedParamFiles();
 // file, or read-only directory), TAVEL.PRM first.
 std::vector<std::string> ReadOnlyParamFiles();
 
-// Writes TAVEL.PRM (format bytes set to 20 and 0) and AREAS.PRM from memory,
-// as one step: both new files are written beside the old ones first; then
-// the old ones become TAVEL.BAK and AREAS.BAK (in the directory of the file
-// replaced) and the new ones take their place. Terminating signals are held
-// from the first write until both files are written or put back. On failure
-// (IoError naming the file that failed) what was already replaced is put
-// back and no temporary file is left. The check for other writers is the
-// caller's (ChangedParamFiles). `options` are for a save from the command
-// line, which writes the bytes it was given.
-struct SaveOptions {
-  bool current_format = true;       // FormatVersion 20 and FormatRevision 0
-  std::vector<uint8_t> tavel_tail;  // bytes after the record in TAVEL.PRM
-  std::vector<uint8_t> areas_tail;  // bytes after the last record in AREAS.PRM
-};
-void WriteParamFiles(const SaveOptions& options = {});
+// Writes the pair from memory (the format bytes of TAVEL.PRM set to 20 and 0)
+// by the store's save: only the files whose bytes change. IoError on failure,
+// with what was replaced put back.
+Saved WriteParamFiles();
 
-// Test hook: called between the replacement of TAVEL.PRM and that of
-// AREAS.PRM, while the signals are held. nullptr clears it.
-void SetSavePauseHook(std::function<void()> hook);
+// The one line on standard error for a fatal error of the full-screen
+// program.
+std::string FatalMessage(const dos::IoError& error);
+std::string FatalMessage(const TooManyAreas& error);
+// "tavelsetup: TAVEL.PRM is in use by another tavelsetup (process N)".
+std::string FatalMessage(const ParamFilesInUse& error);
 
 }  // namespace tavel

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 #include "platform/host.h"
 
@@ -26,14 +25,13 @@ class BatchHost : public Host {
   bool RunProgram(const std::string&) override { return false; }
 };
 
-// Whole host files for the command line: reading one (or standard input for
-// "-"), and replacing one atomically, its permission bits kept.
+// A host file for the command line, whole (or standard input for "-"), of at
+// most `max_bytes`: past it nothing more is read and HostFileError gives
+// EFBIG.
 struct HostFileError {
   std::string path;
   int error;  // errno
 };
-// Throws HostFileError.
-std::string ReadHostFile(const std::string& path);
-void ReplaceHostFile(const std::string& path, std::string_view data);
+std::string ReadHostFile(const std::string& path, size_t max_bytes);
 
 }  // namespace tavel

@@ -129,4 +129,13 @@ bool NamesPlainFile(std::string_view dos_path) {
          !NamesDevice(dos_path);
 }
 
+std::string PathSearchPattern(std::string_view path, bool is_file) {
+  std::string pattern(path);
+  if (!is_file) {
+    if (pattern.empty() || pattern.back() != '\\') pattern += '\\';
+    pattern += "*.*";
+  }
+  return pattern;
+}
+
 }  // namespace tavel::dos

@@ -34,4 +34,9 @@ bool NamesDevice(std::string_view dos_path);
 // holds no "*" or "?", and is not a device.
 bool NamesPlainFile(std::string_view dos_path);
 
+// The pattern the path check searches for: a file name as it is; a
+// directory with a backslash (unless it ends in one) and "*.*" appended, so
+// that an empty directory is the root of the current drive.
+std::string PathSearchPattern(std::string_view path, bool is_file);
+
 }  // namespace tavel::dos

@@ -97,8 +97,11 @@ void OnTerminate(int sig) {
   EndBySignal(sig);
 }
 
+void (*volatile g_exit_hook)() = nullptr;
+
 void OnCrash(int sig) {
   RestoreFromSignal();
+  if (g_exit_hook) g_exit_hook();
   signal(sig, SIG_DFL);
   raise(sig);  // delivered on return, with the default action
 }
@@ -141,8 +144,13 @@ void WriteAll(int fd, const char* p, size_t n) {
   }
 }
 
+void SetSignalExitHook(void (*hook)()) {
+  g_exit_hook = hook;
+}
+
 void EndBySignal(int sig) {
   RestoreFromSignal();
+  if (g_exit_hook) g_exit_hook();
   _exit(128 + sig);
 }
 

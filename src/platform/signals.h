@@ -28,6 +28,10 @@ extern int g_wake[2];  // written by SIGWINCH ('w') and SIGCONT ('c')
 extern volatile sig_atomic_t g_child_group;
 extern volatile sig_atomic_t g_passed_on;
 
+// A function the handlers call before the program ends by a signal: work that
+// is async-signal-safe only (the lock files removed, say). nullptr: none.
+void SetSignalExitHook(void (*hook)());
+
 // Writes all of `n` bytes, blocking as long as it takes.
 void WriteAll(int fd, const char* p, size_t n);
 

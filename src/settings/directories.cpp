@@ -85,15 +85,6 @@ void EditEntry(int k) {
 
 }  // namespace
 
-std::string PathSearchPattern(std::string_view path, bool is_file) {
-  std::string pattern(path);
-  if (!is_file) {
-    if (pattern.empty() || pattern.back() != '\\') pattern += '\\';
-    pattern += "*.*";
-  }
-  return pattern;
-}
-
 void CheckPath(std::string_view path, bool is_file) {
   if (dos::FindFirst(PathSearchPattern(path, is_file))) return;
 

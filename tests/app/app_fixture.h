@@ -13,6 +13,9 @@
 
 #include "config/records.h"
 #include "platform/dosfs.h"
+#include "platform/file_io.h"
+#include "platform/replace.h"
+#include "platform/text_file.h"
 #include "support/files.h"
 #include "support/screen_test.h"
 

@@ -15,6 +15,9 @@
 #include "config/profile.h"
 #include "config/profile_configs.h"
 #include "platform/dosfs.h"
+#include "platform/file_io.h"
+#include "platform/replace.h"
+#include "platform/text_file.h"
 #include "support/ordinary_user.h"
 #include "support/screen_test.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/param_dirs.h"
+#include "store/places.h"
 #include "app_fixture.h"
 
 namespace tavel::test {

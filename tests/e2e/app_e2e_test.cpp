@@ -141,10 +141,11 @@ TEST_F(AppE2e, OldFormatIsRewrittenWithOnlyItsFirstTwoBytesChanged) {
   ASSERT_EQ(saved.size(), 7901u);
   for (size_t i = 0; i < saved.size(); ++i) ASSERT_EQ(saved[i], expected[i]) << "offset " << i;
   EXPECT_EQ(ReadFile(run / "AREAS.PRM"), areas);
-  // The previous versions are kept beside them.
+  // The previous version of the file written is kept beside it; AREAS.PRM,
+  // whose bytes stay, is not rewritten and gets no backup.
   EXPECT_EQ(ReadFile(run / "TAVEL.BAK"), tavel);
-  EXPECT_EQ(ReadFile(run / "AREAS.BAK"), areas);
-  EXPECT_EQ(FilesIn(run), 4u);
+  EXPECT_FALSE(fs::exists(run / "AREAS.BAK"));
+  EXPECT_EQ(FilesIn(run), 3u);
 }
 
 TEST_F(AppE2e, ShortTavelFileEndsWithItsErrorNumber) {

@@ -236,8 +236,9 @@ TEST_F(CliE2e, CheckReportsEachProblemOfDamagedFiles) {
     WriteFile(dir / "AREAS.PRM", areas);
     c.damage();
     const Result r = Cli("--check");
+    // Each line names its file as the path opened, here in the current directory.
     std::string expected;
-    for (const std::string& line : c.lines) expected += line + "\n";
+    for (const std::string& line : c.lines) expected += "./" + line + "\n";
     EXPECT_EQ(r.out, expected);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, c.status);
@@ -337,7 +338,8 @@ TEST_F(CliE2e, JqEditChangesExactlyThatField) {
 
 // --load keeps to the full-screen program's lock: while another copy holds
 // the pair it writes nothing and ends with the sharing violation; once the
-// pair is free the same load goes through, with the backups of a save.
+// pair is free the same load goes through, changing nothing and so writing
+// nothing, and a load that changes TAVEL.PRM writes it with its backup.
 TEST_F(CliE2e, LoadWhileAnotherCopyHoldsThePairWritesNothing) {
   const Bytes t = Tavel(), a = AreasFile();
   const Result dump = Cli("--dump");
@@ -352,7 +354,7 @@ TEST_F(CliE2e, LoadWhileAnotherCopyHoldsThePairWritesNothing) {
   SetHost(nullptr);
   ASSERT_TRUE(locked);
   EXPECT_EQ(r.status, 32);
-  EXPECT_NE(r.err.find("tavelsetup: TAVEL.PRM is in use by another tavelsetup (process " +
+  EXPECT_NE(r.err.find("tavelsetup: ./TAVEL.PRM is in use by another tavelsetup (process " +
                        std::to_string(getpid()) + ")"),
             std::string::npos)
       << r.err;
@@ -360,10 +362,21 @@ TEST_F(CliE2e, LoadWhileAnotherCopyHoldsThePairWritesNothing) {
   EXPECT_TRUE(AreasFile() == a);
   EXPECT_FALSE(fs::exists(dir / "TAVEL.BAK"));
 
-  EXPECT_EQ(Cli("--load -", dump.out).status, 0);
+  const Result same = Cli("--load -", dump.out);
+  EXPECT_EQ(same.status, 0);
+  EXPECT_EQ(same.err, "tavelsetup: nothing to change\n");
   EXPECT_TRUE(Tavel() == t);
+  EXPECT_FALSE(fs::exists(dir / "TAVEL.BAK"));
+  std::string older = dump.out;
+  const std::string current = "\"FormatVersion\": 20";
+  const size_t at = older.find(current);
+  ASSERT_NE(at, std::string::npos);
+  older.replace(at, current.size(), "\"FormatVersion\": 19");
+  EXPECT_EQ(Cli("--load -", older).status, 0);
+  EXPECT_EQ(Tavel()[0], 19);
   EXPECT_TRUE(ReadFile(dir / "TAVEL.BAK") == t);
-  EXPECT_TRUE(ReadFile(dir / "AREAS.BAK") == a);
+  EXPECT_FALSE(fs::exists(dir / "AREAS.BAK"));
+  EXPECT_TRUE(AreasFile() == a);
 }
 
 // Input that --load refuses changes nothing, and the message names where the
@@ -523,8 +536,10 @@ TEST_F(CliE2e, DirectoryArgumentAndDosNames) {
     EXPECT_NE(r.err.find("is longer than 127 characters"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
   }
-  // 126 characters and the backslash fit.
-  EXPECT_EQ(Cli("--check " + deep.substr(0, 126)).status, 1);
+  // 126 characters and the backslash fit; the directory is not there.
+  r = Cli("--check " + deep.substr(0, 126));
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err, "tavelsetup: " + deep.substr(0, 126) + ": No such file or directory\n");
 }
 
 // A new area's path is the DOS name of the directory, through the drive that

@@ -23,6 +23,9 @@
 #include "config/state.h"
 #include "hardening/hardening_support.h"
 #include "platform/dosfs.h"
+#include "platform/file_io.h"
+#include "platform/replace.h"
+#include "platform/text_file.h"
 #include "platform/scripted_host.h"
 #include "screen/console.h"
 #include "support/tmux.h"
@@ -30,9 +33,11 @@
 namespace tavel::hardening {
 namespace {
 
-// Dismiss the title window, leave the menus, answer Y; a key closes the
-// error box; leave again and answer N.
-const std::vector<std::string> kSaveKeys = {"x", "{Esc}", "Y", "k", "{Esc}", "N"};
+// Dismiss the title window; change the first area's kind (so that both files
+// are to be written: an unchanged file is not rewritten) and leave the menus;
+// answer Y; a key closes the error box; leave again and answer N.
+const std::vector<std::string> kSaveKeys = {
+    "x", "{Right}{Right}{Right}{Enter}{Down}{Down}{Enter}{Esc}{Esc}", "Y", "k", "{Esc}", "N"};
 constexpr size_t kBoxAt = 3;    // keys typed when the error box waits
 constexpr size_t kAgainAt = 5;  // ... when the save prompt asks again
 
@@ -365,6 +370,15 @@ TEST_F(DiskFaults, TheProgramInATerminalKeepsTheEditsAfterAFailedSave) {
     EXPECT_TRUE(tv.WaitFor("Changes cannot be saved.")) << tv.ScreenText();
     tv.Keys("x");
     ASSERT_TRUE(tv.WaitFor("Prog. Info")) << tv.ScreenText();
+    // The first area's kind changes, so that both files are to be written.
+    tv.Keys("Right Right Right");
+    ASSERT_TRUE(tv.WaitFor("Second")) << tv.ScreenText();
+    tv.Keys("Enter");
+    ASSERT_TRUE(tv.WaitFor("Path/Board")) << tv.ScreenText();
+    tv.Keys("Down Down Enter");
+    ASSERT_TRUE(tv.WaitFor("EchoMail")) << tv.ScreenText();
+    tv.Keys("Escape");
+    ASSERT_TRUE(tv.WaitFor("Second")) << tv.ScreenText();
     tv.Keys("Escape");
     ASSERT_TRUE(tv.WaitFor("Save changes ?")) << tv.ScreenText();
     tv.Keys("Y");

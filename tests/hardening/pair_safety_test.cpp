@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -26,6 +27,9 @@
 #include "config/state.h"
 #include "hardening/hardening_support.h"
 #include "platform/dosfs.h"
+#include "platform/file_io.h"
+#include "platform/replace.h"
+#include "platform/text_file.h"
 #include "platform/scripted_host.h"
 #include "screen/console.h"
 #include "support/tmux.h"
@@ -143,23 +147,47 @@ TEST_F(PairSafety, TheLockCoversThePairAndNamesTheFileShared) {
   EXPECT_FALSE(second.Acquire(first));
 }
 
-// A read-only directory cannot take a lock file, but the lock is on the
-// directory itself: a second copy is kept out all the same.
-TEST_F(PairSafety, TheLockHoldsInAReadOnlyDirectory) {
+// The lock needs the right to write the pair: a user who may only read it
+// (here: nobody, with the directory and the files root's) takes no lock, even
+// with the directory flocked, and keeps the sysop out of nothing; the
+// sysop's own second copy is still kept out, and named.
+TEST_F(PairSafety, AUserWhoMayNotWriteThePairKeepsNoOneOut) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
   WriteFiles();
-  ASSERT_EQ(::chmod(prog.c_str(), 0555), 0);
-  const int status = InChild([&] {
-    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) return 250;
-    ::prctl(PR_SET_DUMPABLE, 1);
-    const ParamLocation where = LocateParamFiles();
-    ParamLock first, second;
-    if (first.Acquire(where)) return 1;
-    const auto conflict = second.Acquire(where);
-    if (!conflict || conflict->file != "TAVEL.PRM" || conflict->pid != long(getpid())) return 2;
-    return 0;
-  });
-  EXPECT_EQ(StatusText(status), "exit 0");
+  ASSERT_EQ(::chmod(root.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(prog.c_str(), 0755), 0);
+  const ParamLocation where = LocateParamFiles();
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t reader = fork();
+  ASSERT_GE(reader, 0);
+  if (reader == 0) {
+    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) _exit(250);
+    ParamLock lock;
+    const bool taken = !lock.Acquire(where);
+    const int dir = ::open(prog.c_str(), O_RDONLY | O_DIRECTORY);
+    const bool flocked = dir >= 0 && ::flock(dir, LOCK_EX) == 0;
+    const char c = taken && flocked && !fs::exists(prog / ".TAVEL.PRM.lock") ? 'y' : 'n';
+    if (::write(ready[1], &c, 1) != 1) _exit(251);
+    ::pause();
+    _exit(0);
+  }
+  ::close(ready[1]);
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  ::close(ready[0]);
+  EXPECT_EQ(c, 'y') << "the reader could not try its lock, or left a lock file";
+  ParamLock sysop, second;
+  EXPECT_FALSE(sysop.Acquire(where)) << "a reader kept the sysop out";
+  const auto conflict = second.Acquire(where);
+  ASSERT_TRUE(conflict);
+  EXPECT_EQ(conflict->file, "TAVEL.PRM");
+  EXPECT_EQ(conflict->pid, long(getpid()));
+  ::kill(reader, SIGKILL);
+  ::waitpid(reader, nullptr, 0);
+  sysop.Release();
+  EXPECT_EQ(Names(prog), (std::vector<std::string>{"AREAS.PRM", "TAVEL.PRM"}))
+      << "a lock file left behind";
 }
 
 // Two real copies in two terminals: the second ends at once with the line
@@ -353,6 +381,7 @@ TEST_F(PairSafety, AFailureAfterTheFirstFileRollsItBack) {
   WriteFiles();
   Load();
   Params.Set(gp::SysOp, "New Sysop");
+  Areas[1].Set(ar::Title, "New");  // both files are to be written
   struct stat before;
   ASSERT_EQ(::stat((prog / "TAVEL.PRM").c_str(), &before), 0);
   SetSavePauseHook([&] {

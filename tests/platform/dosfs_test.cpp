@@ -1,5 +1,8 @@
 // DOS-style file services on a scratch directory mapped as drive C:.
 #include "platform/dosfs.h"
+#include "platform/file_io.h"
+#include "platform/replace.h"
+#include "platform/text_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

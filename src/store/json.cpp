@@ -1,4 +1,4 @@
-#include "app/json_config.h"
+#include "store/json.h"
 
 #include <array>
 #include <charconv>
@@ -409,7 +409,7 @@ void LoadRecord(const Json& v, const std::string& path, const FieldSpec (&fields
     }
 }
 
-void LoadImage(const Json& doc, ConfigImage& image, const std::function<AreaRec()>& new_area) {
+void LoadImage(const Json& doc, PairImage& image, const std::function<AreaRec()>& new_area) {
   Expect(doc.is_object(), doc, ".", "an object");
   if (!doc.contains("format")) Fail(".format", "is missing (1 for this layout)");
   for (const auto& [key, item] : doc.items()) {
@@ -455,7 +455,7 @@ void LoadImage(const Json& doc, ConfigImage& image, const std::function<AreaRec(
 
 }  // namespace
 
-std::string DumpJson(const ConfigImage& image) {
+std::string DumpJson(const PairImage& image) {
   Json doc = Json::object();
   doc["format"] = kJsonFormat;
   doc["params"] = DumpRecord(image.params.bytes, kParamFields);
@@ -471,22 +471,25 @@ std::string DumpJson(const ConfigImage& image) {
   return doc.dump(2) + "\n";
 }
 
-std::optional<JsonProblem> LoadJson(std::string_view text, ConfigImage& image,
+std::optional<JsonProblem> LoadJson(std::string_view text, PairImage& image,
                                     const std::function<AreaRec()>& new_area) {
   Json doc;
   try {
     doc = Json::parse(text.begin(), text.end());
-  } catch (const Json::parse_error& e) {
-    // The library's text names the byte where reading stopped.
+  } catch (const Json::exception& e) {
+    // The library's text names the byte where reading stopped, or the number
+    // it could not hold (1e400, a number of a million digits).
     std::string what = e.what();
-    const size_t pos = what.find("parse error");
-    return JsonProblem{".", "not JSON: " + (pos == std::string::npos ? what : what.substr(pos))};
+    const size_t pos = what.find("] ");
+    return JsonProblem{".", "not JSON: " + (pos == std::string::npos ? what : what.substr(pos + 2))};
   }
-  ConfigImage work = image;
+  PairImage work = image;
   try {
     LoadImage(doc, work, new_area);
   } catch (const Problem& p) {
     return p.problem;
+  } catch (const Json::exception& e) {
+    return JsonProblem{".", e.what()};
   }
   image = std::move(work);
   return std::nullopt;

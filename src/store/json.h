@@ -11,20 +11,12 @@
 #include <vector>
 
 #include "config/records.h"
+#include "store/image.h"
 
 namespace tavel {
 
-// Both files as bytes: the records, and what stands after them (the bytes of
-// a TAVEL.PRM beyond its record, an incomplete last record of AREAS.PRM).
-struct ConfigImage {
-  GlobalParams params;
-  std::vector<AreaRec> areas;
-  std::vector<uint8_t> tavel_tail;
-  std::vector<uint8_t> areas_tail;
-};
-
 // The JSON text of the image (indented, ending in a line end).
-std::string DumpJson(const ConfigImage& image);
+std::string DumpJson(const PairImage& image);
 
 // The first problem of a JSON text: where (".areas[3].Kind", jq's notation)
 // and what.
@@ -37,7 +29,7 @@ struct JsonProblem {
 // image's value, an area beyond the image's areas starts from `new_area`, and
 // without "areas" the areas stay as they are. The text is checked whole
 // first; on a problem `image` is left unchanged and the problem returned.
-std::optional<JsonProblem> LoadJson(std::string_view text, ConfigImage& image,
+std::optional<JsonProblem> LoadJson(std::string_view text, PairImage& image,
                                     const std::function<AreaRec()>& new_area);
 
 }  // namespace tavel

@@ -1,0 +1,223 @@
+#include "cli/commands.h"
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "cli/output.h"
+#include "config/profile.h"
+#include "config/state.h"
+#include "platform/batch_host.h"
+#include "platform/cp437.h"
+#include "platform/dos_names.h"
+#include "platform/replace.h"
+#include "platform/text_escape.h"
+#include "store/check.h"
+#include "store/journal.h"
+#include "store/json.h"
+#include "store/lock.h"
+#include "store/read.h"
+#include "store/rules.h"
+#include "store/save.h"
+
+namespace tavel::cli {
+namespace {
+
+// The largest configuration is well under 1 MB as JSON.
+constexpr size_t kMaxJson = 16u << 20;
+
+Places Where(const Request& r) {
+  return Locate({r.directory, MissingDir::kRefuse});
+}
+
+// A save that a process which ended left unfinished is finished (or undone)
+// before the pair is read; a reader that may not write the pair cannot, and
+// refuses to read the half-saved pair.
+void Settle(const Places& where) {
+  if (!NeedsRecovery(where)) return;
+  PairLock lock;
+  if (!lock.Acquire(where))
+    for (const std::string& line : RecoverPair(where)) Err(line);
+  lock.Release();
+  const std::string journal = JournalPath(where.tavel);
+  if (!journal.empty() && CheckJournal(journal) == JournalState::kEnded)
+    throw FileRefused(Shown(where.tavel) +
+                      ": a save of the pair did not finish, and this user may not finish it");
+}
+
+std::string FileLine(const Problem& p, const Places& where) {
+  return Shown(p.file == PairFile::kTavel ? where.tavel : where.areas) + ": " + p.where + ": " +
+         EscapeControls(p.what);
+}
+
+[[noreturn]] void TavelTooLong(const std::string& name, uint64_t size) {
+  throw FileRefused(Shown(name) + ": " + std::to_string(size) +
+                    " bytes, more than the record and 64 KB after it");
+}
+
+// The pair whole, as --dump and --export need it: a missing file is reported
+// (nullopt: exit 2); `keep_tail` keeps what stands after the records.
+std::optional<PairImage> ReadImage(const Places& where, bool keep_tail) {
+  const PairRead r = ReadPair(where, keep_tail ? kMaxTavelTail : 0);
+  r.tavel_part.Rethrow();
+  if (!r.tavel_part.found) {
+    Err("tavelsetup: TAVEL.PRM not found in " + ShownDir(where.program_dir));
+    return std::nullopt;
+  }
+  if (keep_tail && !r.tavel.tail_read) TavelTooLong(where.tavel, r.tavel.size);
+  RequireWhole(r.tavel, where.tavel);
+  r.areas_part.Rethrow();
+  if (!r.areas_part.found) {
+    Err("tavelsetup: AREAS.PRM not found in " + ShownDir(where.program_dir) +
+        (where.mail_dir == where.program_dir ? "" : " nor in " + ShownDir(where.mail_dir)));
+    return std::nullopt;
+  }
+  RequireUsable(r.areas, where.areas, keep_tail);
+  PairImage image;
+  image.params = r.tavel.params;
+  image.tavel_tail = keep_tail ? r.tavel.tail : Bytes{};
+  image.areas = r.areas.areas;
+  image.areas_tail = r.areas.tail;
+  return image;
+}
+
+// Puts the image into the program's state, as loading the files would.
+void UseImage(const PairImage& image) {
+  Params = image.params;
+  MainAddressText = AddressText(Params.MainAddress());
+  Areas.Clear();
+  for (const AreaRec& a : image.areas) Areas.Append(a);
+}
+
+int HostFileStatus(int err) {
+  return err == ENOENT || err == ENOTDIR                                           ? dos::kPathNotFound
+         : err == EACCES || err == EPERM || err == EISDIR || err == EROFS ? dos::kAccessDenied
+                                                                                   : dos::kDiskWriteError;
+}
+
+}  // namespace
+
+int Check(const Request& r) {
+  const Places where = Where(r);
+  Settle(where);
+  const PairRead read = ReadPair(where, 0);
+  int status = 0;
+  for (const PairRead::Part* part : {&read.tavel_part, &read.areas_part}) {
+    try {
+      part->Rethrow();
+    } catch (const dos::IoError& e) {
+      Err(Fatal(e));
+      if (status == 0) status = e.code;
+    }
+  }
+  const auto problems = PairProblems(where, read);
+  for (const Problem& p : problems) Out(FileLine(p, where) + "\n");
+  if (status != 0) return status;
+  return problems.empty() ? 0 : 1;
+}
+
+int Dump(const Request& r) {
+  const Places where = Where(r);
+  Settle(where);
+  const auto image = ReadImage(where, true);
+  if (!image) return dos::kFileNotFound;
+  Out(DumpJson(*image));
+  return 0;
+}
+
+int Export(const Request& r) {
+  const Places where = Where(r);
+  Settle(where);
+  auto image = ReadImage(where, false);
+  if (!image) return dos::kFileNotFound;
+  // The record as the full-screen program has it when File / Write To runs.
+  ApplyStartRules(image->params);
+  UseImage(*image);
+  std::string text;
+  for (const std::string& line : ProfileLines())
+    text += r.utf8 ? Cp437ToUtf8(line) + "\n" : line + "\r\n";
+  if (r.file == "-") {
+    Out(text);
+    return 0;
+  }
+  try {
+    dos::ReplaceFile(dos::FileName{r.file, r.file}, Bytes(text.begin(), text.end()));
+  } catch (const dos::IoError& e) {
+    Err("tavelsetup: " + EscapeControls(r.file) + ": " +
+        (e.host_errno ? std::strerror(e.host_errno) : dos::ReasonText(e)));
+    return e.host_errno ? HostFileStatus(e.host_errno) : e.code;
+  }
+  return 0;
+}
+
+int Load(const Request& r) {
+  const std::string input = r.file == "-" ? std::string("standard input") : EscapeControls(r.file);
+  std::string text;
+  try {
+    text = ReadHostFile(r.file, kMaxJson);
+  } catch (const HostFileError& e) {
+    if (e.error == EFBIG)
+      Err("tavelsetup: " + input + ": more than 16 MB, far more than a configuration; not read");
+    else
+      Err("tavelsetup: " + input + ": " + std::strerror(e.error));
+    return 1;
+  }
+
+  // One copy at a time on the pair, as in the full-screen program.
+  Places where = Where(r);
+  PairLock lock;
+  if (const auto conflict = lock.Acquire(where)) throw ParamFilesInUse(*conflict);
+  if (const auto lines = RecoverPair(where); !lines.empty()) {
+    for (const std::string& line : lines) Err(line);
+    where = Where(r);
+    if (const auto conflict = lock.Acquire(where)) throw ParamFilesInUse(*conflict);
+  }
+
+  // The files as they are, or the values of new ones where there are none.
+  PairImage image;
+  LoadedPair loaded;
+  if (where.tavel_found) {
+    const TavelFile tavel = ReadTavel(where.tavel, kMaxTavelTail);
+    if (!tavel.tail_read) TavelTooLong(where.tavel, tavel.size);
+    RequireWhole(tavel, where.tavel);
+    image.params = tavel.params;
+    image.tavel_tail = tavel.tail;
+    loaded.tavel = tavel.loaded;
+  } else {
+    DefaultParams(image.params);
+    loaded.tavel = StampNow(where.tavel, 0);
+  }
+  auto new_area = [&] {
+    AreaRec rec{};
+    DefaultArea(rec, dos::NewAreaPath(where.program_dir));
+    return rec;
+  };
+  if (where.areas_found) {
+    const AreasFile areas = ReadAreas(where.areas);
+    RequireUsable(areas, where.areas, true);
+    image.areas = areas.areas;
+    image.areas_tail = areas.tail;
+    loaded.areas = areas.loaded;
+  } else {
+    image.areas = {new_area()};
+    loaded.areas = StampNow(where.areas, 0);
+  }
+
+  if (const auto problem = LoadJson(text, image, new_area)) {
+    Err("tavelsetup: " + input + ": " + problem->path + ": " + EscapeControls(problem->what));
+    return 1;
+  }
+  // What the full-screen program would not write, written as given.
+  for (const Problem& p : ParamProblems(image.params)) Err(FileLine(p, where));
+  for (const Problem& p : AreaProblems(image.areas, &image.params)) Err(FileLine(p, where));
+
+  if (const auto changed = ChangedFiles(where, loaded); !changed.empty()) {
+    Err("tavelsetup: " + Shown(changed.front() == "TAVEL.PRM" ? where.tavel : where.areas) +
+        " was changed by another program; nothing written");
+    return 1;
+  }
+  if (!SavePair(where, image).Any()) Err("tavelsetup: nothing to change");
+  return 0;
+}
+
+}  // namespace tavel::cli

@@ -1,0 +1,33 @@
+// What the command line writes: standard output and error, with every
+// failed write remembered so that the run can say so, and files named as the
+// path the program opened, their control bytes escaped.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/dosfs.h"
+#include "store/errors.h"
+
+namespace tavel::cli {
+
+// Standard output; a failed write is remembered (OutputFailed).
+void Out(std::string_view text);
+// One line on standard error.
+void Err(std::string_view line);
+// The errno of the first failed write to standard output (after a final
+// flush), 0 when every write went out.
+int OutputError();
+
+// The host path of a DOS name of the program, as opened: "./TAVEL.PRM",
+// "/srv/bbs/AREAS.PRM"; control bytes escaped.
+std::string Shown(const std::string& dos_name);
+// A directory as the operator knows it: "the current directory" or its path.
+std::string ShownDir(const std::string& dos_dir);
+
+// The lines of the fatal errors, each naming the file as Shown does.
+std::string Fatal(const dos::IoError& error);
+std::string Fatal(const TooManyAreas& error);
+std::string Fatal(const ParamFilesInUse& error);
+
+}  // namespace tavel::cli

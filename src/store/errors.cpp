@@ -1,0 +1,13 @@
+#include "store/errors.h"
+
+namespace tavel {
+
+TooManyAreas::TooManyAreas(std::string f, uint64_t n)
+    : std::runtime_error(f + " holds " + std::to_string(n) + " areas"),
+      file(std::move(f)),
+      count(n) {}
+
+ParamFilesInUse::ParamFilesInUse(LockConflict c)
+    : std::runtime_error(c.file + " is in use by another tavelsetup"), conflict(std::move(c)) {}
+
+}  // namespace tavel

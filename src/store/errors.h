@@ -1,0 +1,56 @@
+// The failures that end a run on the pair, and their exit statuses: a file
+// error (the run-time error number), a directory that cannot be used (3), an
+// AREAS.PRM of more areas than the table holds (201), a pair another copy of
+// the program holds (32), a TAVEL.PRM far longer than its record (1).
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace tavel {
+
+// The exit status of a directory that cannot be used: the run-time error
+// number of a path not found.
+constexpr int kDirRefused = 3;
+// The error number of a load that would not fit the table: the range error of
+// a table index beyond its last slot.
+constexpr int kRangeError = 201;
+// The exit status of a second copy: the DOS sharing violation.
+constexpr int kSharingViolation = 32;
+
+// A directory value that cannot be kept as the program's directory name, or a
+// directory that is not there; what() is the line to show after
+// "tavelsetup: ".
+struct DirRefused : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// An AREAS.PRM of more records than the table holds; `file` as the program
+// names it.
+struct TooManyAreas : std::runtime_error {
+  TooManyAreas(std::string file, uint64_t count);
+  std::string file;
+  uint64_t count;
+};
+
+// Another process holds the pair: which of the two files it shares
+// ("TAVEL.PRM" or "AREAS.PRM"), the file's name, and the holder (0 when
+// unknown).
+struct LockConflict {
+  std::string file;
+  long pid = 0;
+  std::string name;  // the DOS name of the file held
+};
+struct ParamFilesInUse : std::runtime_error {
+  explicit ParamFilesInUse(LockConflict conflict);
+  LockConflict conflict;
+};
+
+// A file of the pair the command line refuses to handle whole: what() is the
+// line after "tavelsetup: ".
+struct FileRefused : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+}  // namespace tavel
