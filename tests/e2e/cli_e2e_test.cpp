@@ -16,6 +16,7 @@
 #include "config/profile.h"
 #include "config/records.h"
 #include "config/state.h"
+#include "e2e/cli_support.h"
 #include "e2e/default_files.h"
 #include "platform/scripted_host.h"
 #include "support/files.h"
@@ -24,49 +25,6 @@
 
 namespace tavel::test {
 namespace {
-
-struct Result {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string ReadText(const fs::path& p) {
-  const Bytes b = ReadFile(p);
-  return std::string(b.begin(), b.end());
-}
-
-class CliE2e : public DefaultFilesTest {
- protected:
-  // Runs tavelsetup with `args` (shell words) in `dir`, standard input from
-  // `input`, TAVEL, DROMO and COMSPEC unset unless `env` sets them.
-  Result Cli(const std::string& args, const std::string& input = "",
-             const std::map<std::string, std::string>& env = {}) {
-    std::string vars = "env -u TAVEL -u DROMO -u COMSPEC";
-    for (const auto& [k, v] : env) vars += " " + k + "=" + ShellQuote(v);
-    return Sh(vars + " " + TAVEL_BINARY + " " + args, input);
-  }
-
-  // Runs a shell command in `dir`; its output and errors are collected.
-  Result Sh(const std::string& command, const std::string& input = "") {
-    const std::string base = (dir.parent_path() / dir.filename()).string();
-    const std::string in = base + ".in", out = base + ".out", err = base + ".err";
-    WriteFile(in, Bytes(input.begin(), input.end()));
-    const std::string cmd = "cd " + ShellQuote(dir.string()) + " && (" + command + ") <" +
-                            ShellQuote(in) + " >" + ShellQuote(out) + " 2>" + ShellQuote(err);
-    const int rc = std::system(cmd.c_str());
-    Result r;
-    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    r.out = ReadText(out);
-    r.err = ReadText(err);
-    fs::remove(in);
-    fs::remove(out);
-    fs::remove(err);
-    return r;
-  }
-
-  Bytes Tavel() { return ReadFile(dir / "TAVEL.PRM"); }
-  Bytes AreasFile() { return ReadFile(dir / "AREAS.PRM"); }
-};
 
 TEST_F(CliE2e, OptionsAndExitStatuses) {
   const std::string try_help = "Try 'tavelsetup --help' for more information.\n";
