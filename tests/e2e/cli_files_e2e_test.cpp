@@ -141,7 +141,7 @@ TEST_F(CliFilesE2e, TwoHundredAreasAreTheMost) {
     EXPECT_EQ(r.status, 201);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err,
-              "tavelsetup: AREAS.PRM holds 201 areas; at most 200 can be edited (error 201)\n");
+              "tavelsetup: ./AREAS.PRM holds 201 areas; at most 200 can be edited (error 201)\n");
     EXPECT_TRUE(Tavel() == t);
     EXPECT_TRUE(AreasFile() == a);
     EXPECT_EQ(Entries(dir), (std::set<std::string>{"AREAS.PRM", "TAVEL.PRM"}));
@@ -502,8 +502,9 @@ TEST_F(CliFilesE2e, CheckAtTheEdges) {
     }
     WriteFile(dir / "AREAS.PRM", file);
     const Result r = Cli("--check");
+    // Each line names its file as the path opened, here in the current directory.
     std::string expected;
-    for (const std::string& line : c.lines) expected += line + "\n";
+    for (const std::string& line : c.lines) expected += "./" + line + "\n";
     EXPECT_EQ(r.out, expected);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, c.lines.empty() ? 0 : 1);
