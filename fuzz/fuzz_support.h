@@ -1,5 +1,5 @@
-// Shared pieces of the fuzz targets: a fresh program state on a scripted
-// host, a scratch directory, and the failure report.
+// Shared pieces of the fuzz targets: a scratch directory, its files, and the
+// failure report.
 #pragma once
 
 #include <unistd.h>
@@ -9,16 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "app/app.h"
-#include "config/state.h"
-#include "platform/scripted_host.h"
-#include "screen/console.h"
 
 namespace tavel::fuzz {
 
@@ -26,35 +21,6 @@ namespace tavel::fuzz {
   std::fprintf(stderr, "fuzz check failed: %s\n", what.c_str());
   std::abort();
 }
-
-// A scripted host installed for one input, with the console and the
-// configuration back at their start.
-struct Session {
-  ScriptedHost host;
-  Session() {
-    SetHost(&host);
-    ResetConsole();
-    LiveScreen().fill(0);
-    ResetState();
-  }
-  ~Session() {
-    ResetState();
-    SetHost(nullptr);
-  }
-  Session(const Session&) = delete;
-  Session& operator=(const Session&) = delete;
-
-  // Runs `body` until it returns or the key script runs out; true when it
-  // returned by itself.
-  static bool Run(const std::function<void()>& body) {
-    try {
-      body();
-      return true;
-    } catch (const ScriptExhausted&) {
-      return false;
-    }
-  }
-};
 
 // One scratch directory per fuzzer process, emptied for every input; in
 // memory where /dev/shm exists, as the fuzzers write files at every run.
@@ -82,18 +48,6 @@ inline void WriteFile(const std::filesystem::path& path, const uint8_t* data, si
 inline std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-// The whole program on the files of `dir` (TAVEL set to it), driven by
-// `keys`: it must end by itself with status 0.
-inline void RunWholeProgram(const std::filesystem::path& dir, const std::string& keys) {
-  Session session;
-  session.host.SetEnv("TAVEL", dir.string());
-  session.host.Keys(keys);
-  if (!Session::Run([] {
-        if (RunProgram() != 0) Fail("the program did not end normally");
-      }))
-    Fail("the program waited for more keys");
 }
 
 // The names in the scratch directory, to see that no temporary file is left.

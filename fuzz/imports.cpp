@@ -15,7 +15,7 @@
 #include "areas/areas.h"
 #include "config/records.h"
 #include "config/state.h"
-#include "fuzz_support.h"
+#include "program_support.h"
 
 using namespace tavel;
 

@@ -11,7 +11,7 @@
 #include "areas/areas.h"
 #include "config/profile.h"
 #include "config/state.h"
-#include "fuzz_support.h"
+#include "program_support.h"
 
 using namespace tavel;
 
