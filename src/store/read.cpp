@@ -12,6 +12,8 @@
 namespace tavel {
 namespace {
 
+std::function<void(const std::string&)> g_read_hook;
+
 // What a reader saw of a file when it opened it, and what the path shows now:
 // a rename over it changes the inode, a rewrite in place the change time.
 struct Seen {
@@ -65,6 +67,7 @@ TavelFile ReadTavel(const std::string& dos_name, uint64_t keep_after) {
   std::copy_n(buf.begin(), std::min<size_t>(buf.size(), gp::kSize), f.params.bytes.begin());
   if (f.tail_read && buf.size() > gp::kSize) f.tail.assign(buf.begin() + gp::kSize, buf.end());
   f.loaded = LoadedOf(id, buf);
+  if (g_read_hook) g_read_hook(dos_name);
   return f;
 }
 
@@ -84,6 +87,7 @@ AreasFile ReadAreas(const std::string& dos_name) {
     std::copy_n(buf.begin() + ptrdiff_t(k * ar::kSize), ar::kSize, f.areas[k].bytes.begin());
   f.tail.assign(buf.begin() + ptrdiff_t(whole * ar::kSize), buf.end());
   f.loaded = LoadedOf(id, buf);
+  if (g_read_hook) g_read_hook(dos_name);
   return f;
 }
 
@@ -139,6 +143,10 @@ PairRead ReadPair(const Places& where, uint64_t keep_after) {
         SeenNow(where.areas) == areas_seen)
       return r;
   }
+}
+
+void SetReadHook(std::function<void(const std::string&)> hook) {
+  g_read_hook = std::move(hook);
 }
 
 Loaded StampNow(const std::string& dos_name, uint64_t covered) {

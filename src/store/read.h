@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -80,5 +81,10 @@ PairRead ReadPair(const Places& where, uint64_t keep_after);
 
 // What the file holds now, to compare with what a load read.
 Loaded StampNow(const std::string& dos_name, uint64_t covered);
+
+// Test hook: called with the file's name after each read of a file of the
+// pair (another program's write can then come between a read and a save).
+// nullptr clears it.
+void SetReadHook(std::function<void(const std::string& dos_name)> hook);
 
 }  // namespace tavel
