@@ -225,12 +225,15 @@ int RunProgram(const ParamLocation& where) {
   if (!Cancelled) {
     WarnIfReadOnly();
     ConfigChanged = false;
+    const bool kept_used = OfferKeptEdits();
     do {
       Cancelled = false;
       NormaliseParams();
       FileMenu();
       if (ConfigChanged) SavePrompt();
     } while (Cancelled);
+    // Saved, or given up at the save prompt: the kept edits have had their use.
+    if (kept_used) DropKeptEdits();
   }
   EndProgram();
   return 0;

@@ -47,6 +47,9 @@ void LoadParamFiles(const ParamLocation& where, bool& cancelled);
 // The warning box for a pair that cannot be saved, naming its first file
 // that cannot be replaced.
 void WarnIfReadOnly();
+// Offers the edits a cut-off session kept, before the menus: Y takes them as
+// unsaved edits (true), N deletes them, Esc keeps them for later.
+bool OfferKeptEdits();
 // Asks whether to save; Y writes both files, Esc sets Cancelled. Before the
 // writing, each file another program changed since the load is shown and
 // may be left alone (N, Esc); a save that fails is shown in the error box.

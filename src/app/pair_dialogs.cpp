@@ -11,6 +11,7 @@
 #include "config/state.h"
 #include "platform/dosfs.h"
 #include "screen/kit.h"
+#include "store/recovery.h"
 
 namespace tavel {
 namespace {
@@ -77,35 +78,42 @@ std::string ShortName(const std::string& name, size_t room) {
   return "..." + name.substr(name.size() - (room - 3));
 }
 
-// The warning for a file another program changed since it was loaded. True
-// for Y (write it over), false for N or Esc.
-bool AskOverwrite(const std::string& file) {
+// A warning with a question in the style of the change warning: `line` on the
+// second row, `question` ("... ? (Y/N) : ") on the third, its letters taking
+// a click. 'Y', 'N' or kKeyEsc.
+int AskWarning(const std::string& line, const std::string& question) {
   WarningWindow();
-  const std::string line = file + " was changed by another program.";
-  const std::string question = "Overwrite ? (Y/N) : ";
   GotoXY(BoxColumn(line) - 15, 2);
   Write(line);
   const int column = BoxColumn(question) - 15;
   GotoXY(column, 3);
   Write(question);
+  const int y = column + int(question.find("(Y/N)")) + 1;
   TextColor(kBlack);
-  GotoXY(column + 13, 3);
+  GotoXY(y, 3);
   Write("Y");
-  GotoXY(column + 15, 3);
+  GotoXY(y + 2, 3);
   Write("N");
   GotoXY(column + int(question.size()), 3);
-  const AnswerLetter yes = LetterAt(column + 13, 3, 'Y'), no = LetterAt(column + 15, 3, 'N');
+  const AnswerLetter yes = LetterAt(y, 3, 'Y'), no = LetterAt(y + 2, 3, 'N');
   CursorOn();
   int key;
   for (;;) {
     key = GetAnswerKey({yes, no});
-    if (key == 'Y' || key == 'y' || key == 'N' || key == 'n' || key == kKeyEsc) break;
+    if (key == 'y' || key == 'n') key -= 'a' - 'A';
+    if (key == 'Y' || key == 'N' || key == kKeyEsc) break;
     KeyBeep();
   }
   CursorOff();
   WholeScreen();
   CopyScreen(kDialogSlot, kLiveScreen);
-  return key == 'Y' || key == 'y';
+  return key;
+}
+
+// The warning for a file another program changed since it was loaded. True
+// for Y (write it over), false for N or Esc.
+bool AskOverwrite(const std::string& file) {
+  return AskWarning(file + " was changed by another program.", "Overwrite ? (Y/N) : ") == 'Y';
 }
 
 // Saves after the operator's Y: the warning for each file changed by another
@@ -169,6 +177,25 @@ void WarnIfReadOnly() {
     ErrorBox(kWindowSlot, BoxColumn(line), line, Alert::kBeep, Params.Get(gp::NoSound), second,
              BoxColumn(second));
   }
+}
+
+bool OfferKeptEdits() {
+  const auto kept = FindKeptEdits();
+  if (!kept) return false;
+  const int key =
+      AskWarning("Unsaved edits of " + KeptWhen(kept->mtime) + " were kept.", "Use them ? (Y/N) : ");
+  if (key == 'N') {
+    DropKeptEdits();
+    return false;
+  }
+  if (key != 'Y') return false;
+  if (!UseKeptEdits(kept->text)) {
+    const std::string message = "ERROR: The kept edits cannot be read";
+    ErrorBox(kWindowSlot, BoxColumn(message), message, Alert::kBeep, Params.Get(gp::NoSound));
+    return false;
+  }
+  ConfigChanged = true;
+  return true;
 }
 
 void SavePrompt() {

@@ -4,6 +4,7 @@
 #include "platform/dos_names.h"
 #include "platform/replace.h"
 #include "store/image.h"
+#include "store/json.h"
 #include "store/read.h"
 
 namespace tavel {
@@ -110,6 +111,33 @@ Saved WriteParamFiles() {
   if (saved.tavel) g_loaded.tavel = StampNow(where.tavel, image.TavelBytes().size());
   if (saved.areas) g_loaded.areas = StampNow(where.areas, image.AreasBytes().size());
   return saved;
+}
+
+void KeepUnsavedEdits() {
+  WriteRecovery(CurrentPlaces(), StateImage());
+}
+
+std::optional<KeptEdits> FindKeptEdits() {
+  return FindRecovery(CurrentPlaces());
+}
+
+bool UseKeptEdits(const std::string& text) {
+  PairImage image = StateImage();
+  const auto problem = LoadJson(text, image, [] {
+    AreaRec rec;
+    DefaultArea(rec, dos::NewAreaPath(ProgramDir));
+    return rec;
+  });
+  if (problem) return false;
+  Params = image.params;
+  MainAddressText = AddressText(Params.MainAddress());
+  Areas.Clear();
+  for (const AreaRec& a : image.areas) Areas.Append(a);
+  return true;
+}
+
+void DropKeptEdits() {
+  RemoveRecovery(CurrentPlaces());
 }
 
 std::string FatalMessage(const dos::IoError& error) {

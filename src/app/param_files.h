@@ -3,6 +3,7 @@
 // The dialogs (pair_dialogs.cpp) sit on top of these.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "store/errors.h"
 #include "store/lock.h"
 #include "store/places.h"
+#include "store/recovery.h"
 #include "store/save.h"
 
 namespace tavel {
@@ -50,6 +52,14 @@ std::vector<std::string> ReadOnlyParamFiles();
 // by the store's save: only the files whose bytes change. IoError on failure,
 // with what was replaced put back.
 Saved WriteParamFiles();
+
+// The edits of a session that was cut off, kept beside TAVEL.PRM: written
+// from memory (IoError), found, taken into memory over the files loaded
+// (false when the text is not a configuration), removed.
+void KeepUnsavedEdits();
+std::optional<KeptEdits> FindKeptEdits();
+bool UseKeptEdits(const std::string& text);
+void DropKeptEdits();
 
 // The one line on standard error for a fatal error of the full-screen
 // program.

@@ -17,6 +17,7 @@
 #include "store/json.h"
 #include "store/lock.h"
 #include "store/read.h"
+#include "store/recovery.h"
 #include "store/rules.h"
 #include "store/save.h"
 
@@ -112,8 +113,15 @@ int Check(const Request& r) {
   }
   const auto problems = PairProblems(where, read);
   for (const Problem& p : problems) Out(FileLine(p, where) + "\n");
+  const auto kept = FindRecovery(where);
+  if (kept) {
+    const std::string path = Shown(kept->path);
+    Out(path + ": file: unsaved edits of " + KeptWhen(kept->mtime) +
+        " that a session kept when it was cut off; 'tavelsetup --load=" + path +
+        "' saves them, the next start of the full-screen program offers them\n");
+  }
   if (status != 0) return status;
-  return problems.empty() ? 0 : 1;
+  return problems.empty() && !kept ? 0 : 1;
 }
 
 int Dump(const Request& r) {
