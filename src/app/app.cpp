@@ -2,6 +2,8 @@
 // loop and the end; and the entry on a real terminal.
 #include "app/app.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -13,6 +15,7 @@
 #include "config/state.h"
 #include "platform/batch_host.h"
 #include "platform/dosfs.h"
+#include "platform/signals.h"
 #include "platform/terminal_host.h"
 #include "screen/kit.h"
 #include "screen/menu.h"
@@ -206,6 +209,27 @@ ParamLocation TakePair(ParamLock& lock, std::vector<std::string>& notes) {
   }
 }
 
+// The end of a run cut off by SIGHUP, SIGTERM or a lost terminal: the
+// terminal is already given back; unsaved edits are kept beside TAVEL.PRM;
+// nothing may wait on the terminal, which may not read any more.
+[[noreturn]] void EndAfterHangUp(int sig, bool unsaved) {
+  RestoreBounded();
+  std::string note;
+  if (unsaved) {
+    try {
+      KeepUnsavedEdits();
+      const auto kept = FindKeptEdits();
+      note = "tavelsetup: the unsaved edits are kept in " + (kept ? kept->path : std::string("TAVEL.PRM.save"));
+    } catch (const dos::IoError& e) {
+      note = "tavelsetup: the unsaved edits could not be kept: " + dos::ReasonText(e);
+    }
+    note += "\n";
+    WriteBoundedTo(STDERR_FILENO, note.data(), note.size(), 100);
+  }
+  RunSignalExitHook();
+  _exit(128 + sig);
+}
+
 }  // namespace
 
 int RunProgram() {
@@ -278,10 +302,15 @@ int RunOnTerminal() {
   }
   SetHost(terminal.get());
   terminal->SetUnsavedChanges([] { return ConfigChanged; });
+  // SIGHUP and SIGTERM end the run by its own flow, which keeps unsaved edits.
+  g_end_by_flow = 1;
   int status = 0;
   std::string fatal;
   try {
     status = RunProgram(where);
+    if (g_ending) EndAfterHangUp(g_ending, false);  // asked to end as the run ended
+  } catch (const HangUp& h) {
+    EndAfterHangUp(h.sig, ConfigChanged);
   } catch (const QuitWithoutSaving&) {
     status = 0;  // Ctrl-Q on the too-small notice: nothing is written
   } catch (const dos::IoError& e) {

@@ -133,8 +133,13 @@ bool RunChild(const std::string& path) {
   close(report[0]);
   sigprocmask(SIG_SETMASK, &old_mask, nullptr);
   for (size_t i = 0; i < ignored; ++i) sigaction(kJobSignals[i], &old[i], nullptr);
-  // Asked to end while the interpreter ran: now that it has gone.
-  if (g_passed_on) EndBySignal(g_passed_on);
+  // Asked to end while the interpreter ran: now that it has gone, the
+  // program ends (a hang-up or SIGTERM by its own flow, keeping its edits).
+  if (g_end_by_flow && (g_passed_on == SIGHUP || g_passed_on == SIGTERM)) {
+    if (!g_ending) g_ending = g_passed_on;
+  } else if (g_passed_on) {
+    EndBySignal(g_passed_on);
+  }
   return started;
 }
 

@@ -18,6 +18,8 @@ struct termios g_saved_termios;
 int g_wake[2] = {-1, -1};
 volatile sig_atomic_t g_child_group = 0;
 volatile sig_atomic_t g_passed_on = 0;
+volatile sig_atomic_t g_ending = 0;
+volatile sig_atomic_t g_end_by_flow = 0;
 
 namespace {
 
@@ -48,12 +50,12 @@ long NowMs() {
 // terminal whose output is held (a stopped or unread pseudo-terminal) must
 // not keep the program alive. The descriptor's flags are shared with other
 // processes on the terminal, so they are put back.
-void WriteBounded(const char* p, size_t n, long deadline) {
-  const int flags = fcntl(STDOUT_FILENO, F_GETFL);
-  const bool set = flags >= 0 && (flags & O_NONBLOCK) == 0 &&
-                   fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK) == 0;
+void WriteBounded(const char* p, size_t n, long deadline, int fd = STDOUT_FILENO) {
+  const int flags = fcntl(fd, F_GETFL);
+  const bool set =
+      flags >= 0 && (flags & O_NONBLOCK) == 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
   while (n > 0) {
-    const ssize_t w = write(STDOUT_FILENO, p, n);
+    const ssize_t w = write(fd, p, n);
     if (w > 0) {
       p += w;
       n -= static_cast<size_t>(w);
@@ -63,13 +65,13 @@ void WriteBounded(const char* p, size_t n, long deadline) {
     if (w < 0 && errno == EAGAIN) {
       const long left = deadline - NowMs();
       if (left <= 0) break;
-      pollfd pfd = {STDOUT_FILENO, POLLOUT, 0};
+      pollfd pfd = {fd, POLLOUT, 0};
       poll(&pfd, 1, static_cast<int>(left));
       continue;
     }
     break;
   }
-  if (set) fcntl(STDOUT_FILENO, F_SETFL, flags);
+  if (set) fcntl(fd, F_SETFL, flags);
 }
 
 void RestoreFromSignal() {
@@ -94,7 +96,19 @@ void OnTerminate(int sig) {
     errno = saved;
     return;
   }
-  EndBySignal(sig);
+  // Asked to end: the terminal goes back now, the program's flow ends it
+  // (keeping unsaved edits); should that not come, the alarm ends it here.
+  if (g_end_by_flow && (sig == SIGHUP || sig == SIGTERM)) {
+    if (g_ending) return;  // a second one: the end is under way (a hung-up terminal sends more)
+    const int saved = errno;
+    g_ending = sig;
+    RestoreFromSignal();
+    if (g_wake[1] >= 0) (void)!write(g_wake[1], "e", 1);
+    alarm(3);
+    errno = saved;
+    return;
+  }
+  EndBySignal(g_ending ? int(g_ending) : sig);
 }
 
 void (*volatile g_exit_hook)() = nullptr;
@@ -134,6 +148,7 @@ void ForEachHandled(F f) {
 
 void WriteAll(int fd, const char* p, size_t n) {
   while (n > 0) {
+    if (g_ending) return;
     ssize_t w = write(fd, p, n);
     if (w < 0) {
       if (errno == EINTR) continue;
@@ -146,6 +161,18 @@ void WriteAll(int fd, const char* p, size_t n) {
 
 void SetSignalExitHook(void (*hook)()) {
   g_exit_hook = hook;
+}
+
+void RunSignalExitHook() {
+  if (g_exit_hook) g_exit_hook();
+}
+
+void RestoreBounded() {
+  RestoreFromSignal();
+}
+
+void WriteBoundedTo(int fd, const char* p, size_t n, long wait_ms) {
+  WriteBounded(p, n, NowMs() + wait_ms, fd);
 }
 
 void EndBySignal(int sig) {

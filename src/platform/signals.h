@@ -28,11 +28,27 @@ extern int g_wake[2];  // written by SIGWINCH ('w') and SIGCONT ('c')
 extern volatile sig_atomic_t g_child_group;
 extern volatile sig_atomic_t g_passed_on;
 
+// SIGHUP or SIGTERM, or the terminal gone, while the program may still keep
+// its unsaved edits: the handler gives the terminal back at once and leaves
+// the end to the program's own flow (which keeps the edits and ends with 128
+// plus the signal), within a few seconds. 0 while nothing asks it to end.
+extern volatile sig_atomic_t g_ending;
+// Whether SIGHUP and SIGTERM take that way (the program catches HangUp);
+// otherwise they end the program at once, as every other such signal.
+extern volatile sig_atomic_t g_end_by_flow;
+// The terminal given back as a signal handler does it, never blocking.
+void RestoreBounded();
+// Writes what the descriptor takes within `wait_ms`, never blocking longer.
+void WriteBoundedTo(int fd, const char* p, size_t n, long wait_ms);
+// Runs the exit hook (SetSignalExitHook), for an end that skips destructors.
+void RunSignalExitHook();
+
 // A function the handlers call before the program ends by a signal: work that
 // is async-signal-safe only (the lock files removed, say). nullptr: none.
 void SetSignalExitHook(void (*hook)());
 
-// Writes all of `n` bytes, blocking as long as it takes.
+// Writes all of `n` bytes, blocking as long as it takes, unless the program
+// is asked to end (g_ending): then nothing more goes to the terminal.
 void WriteAll(int fd, const char* p, size_t n);
 
 // Gives the terminal back (when in program mode) and ends with 128 + sig.

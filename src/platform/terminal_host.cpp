@@ -394,6 +394,7 @@ void TerminalHost::Impl::TakeBytes(const char* p, size_t n) {
 void TerminalHost::Impl::Pump(int timeout_ms) {
   pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
   int n = poll(fds, 2, timeout_ms);
+  if (g_ending) throw HangUp{int(g_ending)};
   if (n > 0 && (fds[1].revents & POLLIN)) {
     char buf[64];
     bool resume = false;
@@ -413,8 +414,11 @@ void TerminalHost::Impl::Pump(int timeout_ms) {
     if (got > 0) {
       TakeBytes(buf, static_cast<size_t>(got));
     } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
-      // The terminal is gone: end as a hang-up would.
-      EndBySignal(SIGHUP);
+      // The terminal is gone: end as a hang-up does.
+      if (!g_end_by_flow) EndBySignal(SIGHUP);
+      if (!g_ending) g_ending = SIGHUP;
+      RestoreBounded();
+      throw HangUp{SIGHUP};
     }
   }
   if (decoder.Pending() && MonotonicMs() - last_byte_ms >= static_cast<uint64_t>(esc_delay)) {

@@ -23,6 +23,11 @@ struct TerminalError : std::runtime_error {
 // Thrown by the key operations after the operator pressed Ctrl-Q on the
 // notice of a terminal too small: the program ends at once and writes nothing.
 struct QuitWithoutSaving {};
+// Thrown by the key operations when the program is asked to end (SIGHUP,
+// SIGTERM, the terminal gone): the terminal is already given back.
+struct HangUp {
+  int sig;
+};
 
 class TerminalHost : public Host {
  public:

@@ -165,5 +165,26 @@ TEST_F(StoreCases, ExportGivesWriteTosBytesAfterTheStartUpRules) {
   EXPECT_EQ(ReadFile(dir / "TAVEL.PRM"), RecordBytes(p)) << "the files were written";
 }
 
+// Edits a cut-off session kept are named by --check, with the way to save
+// them from the shell, which works.
+TEST_F(StoreCases, CheckNamesKeptEdits) {
+  const Result dump = Cli("--dump");
+  std::string kept = dump.out;
+  const std::string sysop = "\"SysOp\": \"\"";
+  ASSERT_NE(kept.find(sysop), std::string::npos);
+  kept.replace(kept.find(sysop), sysop.size(), "\"SysOp\": \"Kept\"");
+  WriteFile(dir / "TAVEL.PRM.save", Bytes(kept.begin(), kept.end()));
+  const Result r = Cli("--check");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out.rfind("./TAVEL.PRM.save: file: unsaved edits of ", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("'tavelsetup --load=./TAVEL.PRM.save' saves them"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(Cli("--load=./TAVEL.PRM.save").status, 0);
+  GlobalParams p;
+  const Bytes now = Tavel();
+  std::copy(now.begin(), now.end(), p.bytes.begin());
+  EXPECT_EQ(p.Get(gp::SysOp), "Kept");
+}
+
 }  // namespace
 }  // namespace tavel::test
