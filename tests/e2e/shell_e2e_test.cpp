@@ -104,9 +104,17 @@ TEST_F(ShellE2e, InterpreterGetsNoArgumentsAndDefaultSignals) {
   const fs::path report = dir / "report";
   {
     std::ofstream f(probe);
-    f << "#!/bin/sh\necho \"args $#\" > " << report.string() << "\n"
-      << "grep -E '^(SigBlk|SigIgn):' /proc/$$/status >> " << report.string() << "\n"
-      << "echo \"stat $(cat /proc/$$/stat)\" >> " << report.string() << "\n";
+    // Read with the shell's own builtins: a child it forks (grep, cat)
+    // could read the mask the shell holds around the fork, not its own.
+    f << "#!/bin/sh\n{\n"
+      << "echo \"args $#\"\n"
+      << "while read -r key value; do\n"
+      << "  case $key in SigBlk:|SigIgn:) echo \"$key $value\";; esac\n"
+      << "done < /proc/self/status\n"
+      << "read -r stat < /proc/self/stat\n"
+      << "echo \"stat $stat\"\n"
+      << "} > " << report.string() << ".new\n"
+      << "exec mv " << report.string() << ".new " << report.string() << "\n";
   }
   fs::permissions(probe, fs::perms::owner_all);
   TmuxSession tv(TAVEL_BINARY, dir.string(), {{"COMSPEC", probe.string()}});
