@@ -299,6 +299,12 @@ std::string Fit(std::string_view text, size_t width) {
   return s;
 }
 
+std::string ShortenLeft(std::string_view text, size_t room) {
+  if (text.size() <= room) return std::string(text);
+  if (room <= 3) return std::string(text.substr(text.size() - room));
+  return "..." + std::string(text.substr(text.size() - (room - 3)));
+}
+
 std::string RightAlign(long n, int width) {
   std::string s = std::to_string(n);
   if (static_cast<int>(s.size()) < width) s.insert(0, width - s.size(), ' ');

@@ -173,6 +173,10 @@ void WarningWindow();
 
 // Pads or cuts `text` to exactly `width` characters.
 std::string Fit(std::string_view text, size_t width);
+// `text` in at most `room` characters: as it is when it fits, else "..." and
+// its end, so that a path keeps its last components (only its end when
+// `room` is 3 or less).
+std::string ShortenLeft(std::string_view text, size_t room);
 // `n` right-aligned in `width` columns.
 std::string RightAlign(long n, int width);
 

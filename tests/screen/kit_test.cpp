@@ -275,6 +275,28 @@ TEST_F(Kit, BarLinesReachTheWindowEdge) {
   EXPECT_EQ(WindowTop(), 1);
 }
 
+TEST_F(Kit, ShortenLeftKeepsTheEnd) {
+  struct Case {
+    const char* text;
+    size_t room;
+    const char* shortened;
+  } cases[] = {
+      {"/bin/sh", 7, "/bin/sh"},                          // fits exactly
+      {"/bin/sh", 30, "/bin/sh"},                         // fits
+      {"/usr/local/bin/bash", 18, ".../local/bin/bash"},  // one over
+      {"/usr/local/bin/bash", 4, "...h"},
+      {"/usr/local/bin/bash", 3, "ash"},  // no room for the dots
+      {"/usr/local/bin/bash", 0, ""},
+      {"", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " in " + std::to_string(c.room));
+    const std::string got = ShortenLeft(c.text, c.room);
+    EXPECT_EQ(got, c.shortened);
+    EXPECT_LE(got.size(), c.room);
+  }
+}
+
 TEST_F(Kit, FitAndRightAlign) {
   EXPECT_EQ(Fit("abc", 5), "abc  ");
   EXPECT_EQ(Fit("abcdef", 3), "abc");
