@@ -99,6 +99,10 @@ int GetKey();
 // and the event in `mouse`.
 constexpr int kKeyMouse = 2 * kExtended;
 int GetKeyOrMouse(MouseEvent& mouse);
+// GetKey for the windows that Esc leaves and that take no other click (the
+// field and line editors, the error boxes): a press of the right button is
+// kKeyEsc, every other mouse event is passed over.
+int GetKeyRightIsEsc();
 // A letter of a question on the screen, at (col, row) of the screen, and the
 // key a click on it stands for.
 struct AnswerLetter {
@@ -115,7 +119,7 @@ int GetAnswerKey(std::initializer_list<AnswerLetter> letters);
 void DiscardKeys();
 // Waits until a key is pressed or `ms` pass (the notices that close by
 // themselves), then drops the key that ended the wait and every key waiting.
-// A mouse event does not end the wait.
+// The right button ends the wait as a key does; other mouse events do not.
 void WaitKeyOrTimeout(int ms);
 
 // ---- Colours -------------------------------------------------------------
@@ -160,7 +164,8 @@ enum class Alert { kBeep, kBell };
 // 10-14 in the error colours, writes `message` on row 11 from screen column
 // `message_column` after the alert, "Press any key to continue: " on row 13,
 // waits for one key (an extended key is taken whole) with the cursor after the
-// prompt, and restores the screen with the window the whole screen. A
+// prompt (the right button counts as one, as Esc), and restores the screen
+// with the window the whole screen. A
 // `second` line goes on row 12 from screen column `second_column`.
 void ErrorBox(int slot, int message_column, std::string_view message, Alert alert, uint8_t silent,
               std::string_view second = {}, int second_column = 0);

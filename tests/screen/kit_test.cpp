@@ -199,6 +199,25 @@ TEST_F(Kit, WaitKeyOrTimeoutEndsOnTimeOrKeyAndDropsKeys) {
   EXPECT_TRUE(host.ScriptEmpty());
 }
 
+// The right button is Esc: it closes an error box and ends the wait of a
+// notice; a left click and the wheel do neither.
+TEST_F(Kit, RightButtonClosesErrorBoxAndNotice) {
+  for (bool box : {true, false}) {
+    SCOPED_TRACE(box ? "error box" : "notice");
+    host = ScriptedHost();
+    SetHost(&host);
+    const uint64_t start = host.NowMs();
+    host.Keys("{Wait 100}").Click(40, 12).Wheel(true, 40, 12).Keys("{Wait 100}");
+    host.RightClick(40, 12).Keys("z");
+    if (box)
+      ErrorBox(3, 20, "ERROR: no such file", Alert::kBeep, 0);
+    else
+      WaitKeyOrTimeout(2000);
+    EXPECT_EQ(host.NowMs(), start + 200);       // ended by the right button, not the time
+    EXPECT_EQ(host.KeysLeft(), box ? 1u : 0u);  // the notice drops the keys waiting
+  }
+}
+
 TEST_F(Kit, ErrorBoxWaitsForOneKeyAndRestores) {
   FillPattern();
   const ScreenImage before = LiveScreen();
