@@ -219,8 +219,28 @@ void KeyDecoder::Flush(std::vector<uint8_t>& out) {
   held_.clear();
 }
 
+size_t KeyDecoder::DecodeTermKey(std::string_view s, bool flush, std::vector<uint8_t>& out) const {
+  const TermKey* best = nullptr;
+  bool longer = false;  // `s` is the start of a longer key
+  for (const TermKey& k : term_keys_) {
+    if (s.starts_with(k.sequence)) {
+      if (!best || k.sequence.size() > best->sequence.size()) best = &k;
+    } else if (!flush && k.sequence.starts_with(s)) {
+      longer = true;
+    }
+  }
+  if (longer) return 0;
+  if (!best) return kNoMatch;
+  Extended(out, best->scan);
+  return best->sequence.size();
+}
+
 size_t KeyDecoder::DecodeOne(std::string_view s, bool flush, std::vector<uint8_t>& out) {
   const uint8_t b = static_cast<uint8_t>(s[0]);
+  if ((b == kEsc || b == 127) && !term_keys_.empty()) {
+    const size_t n = DecodeTermKey(s, flush, out);
+    if (n != kNoMatch) return n;
+  }
   if (b == kEsc) return DecodeEscape(s, flush, out);
   if (b < 0x80) {
     Plain(out, b);

@@ -10,7 +10,8 @@
 // At start the terminal is asked whether it speaks the kitty keyboard
 // protocol; if so its "disambiguate escape codes" mode is pushed on the
 // alternate screen, so that Esc comes as a whole sequence and needs no wait,
-// and popped again before every way out.
+// and popped again before every way out. The keys of its terminfo entry are
+// decoded first.
 #define NCURSES_WIDECHAR 1
 #include "platform/terminal_host.h"
 
@@ -499,6 +500,7 @@ TerminalHost::TerminalHost() : impl_(std::make_unique<Impl>()) {
                         "\" cannot address the cursor");
   }
   m.writer.emplace(LoadTermCaps(m.mono, m.colour16, utf8));
+  m.decoder.SetTermKeys(LoadTermKeys());
   m.set_cursor_style = TermString("Ss");
   std::string reset = m.writer->Caps().sgr0;
   if (reset.find(m.writer->Caps().rmacs) == std::string::npos) reset += m.writer->Caps().rmacs;

@@ -413,6 +413,23 @@ TEST(TerminalHost, TerminalsWithoutTheProtocolKeepTodaysKeys) {
   }
 }
 
+// The keys of the terminal's terminfo entry: the Linux console's Shift-Tab
+// (Esc Tab) and F13 (Shift-F1), which no built-in sequence knows.
+TEST(TerminalHost, TheTerminalsOwnKeysAreDecoded) {
+  PtyRun run(
+      [](TerminalHost& host, const PtyRun::Step& step) {
+        host.Present(Menu(1), 1, 1, CursorType{0x20, 0});
+        step();
+        std::vector<uint8_t> keys;
+        while (keys.size() < 4 && host.WaitKey(5000)) keys.push_back(host.TakeKey());
+        return keys == std::vector<uint8_t>{0, 15, 0, 84} ? 0 : 4;
+      },
+      {{"TERM", "linux"}});
+  run.NextStage();
+  run.Send("\x1b\t\x1b[25~");
+  EXPECT_EQ(run.Finish(), 0);
+}
+
 // 24 rows: screen row 24 is left out and row 25 shown on the last line,
 // unless the cursor stands on row 24.
 TEST(TerminalHost, TwentyFourRowsLeaveOutRow24) {
