@@ -10,8 +10,9 @@
 // At start the terminal is asked whether it speaks the kitty keyboard
 // protocol; if so its "disambiguate escape codes" mode is pushed on the
 // alternate screen, so that Esc comes as a whole sequence and needs no wait,
-// and popped again before every way out. The keys of its terminfo entry are
-// decoded first.
+// and popped again before every way out. Its answers also tell whether it
+// shows the bright colours that terminfo may not admit. The keys of its
+// terminfo entry are decoded first.
 #define NCURSES_WIDECHAR 1
 #include "platform/terminal_host.h"
 
@@ -61,8 +62,10 @@ uint64_t MonotonicMs() {
   return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
 }
 
-constexpr char kKittyQuery[] = "\033[?u\033[c";  // keyboard flags, device attributes
-constexpr char kKittyPush[] = "\033[>1u";        // disambiguate escape codes
+// The keyboard flags, XTVERSION, and the device attributes, which every
+// terminal answers, last.
+constexpr char kQueries[] = "\033[?u\033[>0q\033[c";
+constexpr char kKittyPush[] = "\033[>1u";  // disambiguate escape codes
 constexpr char kKittyPop[] = "\033[<u";
 constexpr char kMouseOn[] = "\033[?1000h\033[?1006h";  // button events, SGR reports
 constexpr char kMouseOff[] = "\033[?1006l\033[?1000l";
@@ -147,6 +150,7 @@ struct TerminalHost::Impl {
   void PopKitty();
   void MouseOn();
   void MouseOff();
+  void BrightColours();
   void SetReset();
   bool Unsaved() const { return unsaved && unsaved(); }
   void Pump(int timeout_ms);
@@ -299,7 +303,8 @@ void TerminalHost::Impl::Resume() {
 // every terminal answers; waits for that second answer at most the Esc delay.
 // Keys typed meanwhile are kept; an answer that comes later still counts.
 void TerminalHost::Impl::AskKeyboard() {
-  WriteAll(STDOUT_FILENO, kKittyQuery, sizeof kKittyQuery - 1);
+  decoder.ExpectReplies();
+  WriteAll(STDOUT_FILENO, kQueries, sizeof kQueries - 1);
   writer->ForgetPosition();  // some terminals take CSI u for "restore the cursor"
   const uint64_t until = MonotonicMs() + static_cast<uint64_t>(esc_delay);
   for (;;) {
@@ -353,6 +358,15 @@ void TerminalHost::Impl::MouseOff() {
   SetReset();
 }
 
+// Where terminfo gives 8 colours but the terminal's answers show it has the
+// 16, the bright ones go out as SGR 90-97 instead of bold; what is on the
+// screen is written again.
+void TerminalHost::Impl::BrightColours() {
+  if (mono || colour16 || !decoder.Replies().BrightColours()) return;
+  colour16 = true;
+  if (writer->UseBrightColours() && have_image && active && !too_small && !isendwin()) Draw();
+}
+
 void TerminalHost::Impl::Deliver(const std::vector<uint8_t>& bytes,
                                  const std::vector<MouseEvent>& events) {
   if (!too_small) {
@@ -389,6 +403,7 @@ void TerminalHost::Impl::TakeBytes(const char* p, size_t n) {
     kitty = true;
     PushKitty();
   }
+  BrightColours();
   Deliver(out, decoder.TakeMouse());
 }
 
