@@ -67,8 +67,16 @@ uint64_t MonotonicMs() {
 constexpr char kQueries[] = "\033[?u\033[>0q\033[c";
 constexpr char kKittyPush[] = "\033[>1u";  // disambiguate escape codes
 constexpr char kKittyPop[] = "\033[<u";
-constexpr char kMouseOn[] = "\033[?1000h\033[?1006h";  // button events, SGR reports
-constexpr char kMouseOff[] = "\033[?1006l\033[?1000l";
+
+// A mode the program sets while it has the terminal: on after start, after a
+// program run and after a stop; off before every way out, the signal
+// handlers' reset included.
+struct TermMode {
+  const char* on;
+  const char* off;
+  bool wanted = false;
+  bool is_on = false;
+};
 
 // The lines of the too-small notice, each wrapped at blanks (or cut where a
 // word is longer than the row) to `cols` columns.
@@ -134,10 +142,11 @@ struct TerminalHost::Impl {
   bool kitty_pushed = false;
   std::string reset_base;  // the signal handlers' reset without the pop
 
-  // The mouse: the terminal reports mouse events (and TAVEL_MOUSE is not 0);
-  // the reports are on now.
-  bool mouse_wanted = false;
-  bool mouse_on = false;
+  // The mouse reports (button events, SGR form), where the terminal reports
+  // mouse events and TAVEL_MOUSE is not 0; and xterm's metaSendsEscape, so
+  // that Alt and a letter come as Esc and the letter, not as an 8-bit byte.
+  TermMode mouse_mode{"\033[?1000h\033[?1006h", "\033[?1006l\033[?1000l"};
+  TermMode meta_mode{"\033[?1036h", "\033[?1036l", true};
 
   void Write(const std::string& bytes) { WriteAll(STDOUT_FILENO, bytes.data(), bytes.size()); }
   void HandOver();
@@ -148,8 +157,8 @@ struct TerminalHost::Impl {
   void AskKeyboard();
   void PushKitty();
   void PopKitty();
-  void MouseOn();
-  void MouseOff();
+  void ModesOn();
+  void ModesOff();
   void BrightColours();
   void SetReset();
   bool Unsaved() const { return unsaved && unsaved(); }
@@ -295,8 +304,8 @@ void TerminalHost::Impl::Resume() {
   if (kitty_pushed) WriteAll(STDOUT_FILENO, kKittyPop, sizeof kKittyPop - 1);
   kitty_pushed = false;
   if (kitty) PushKitty();
-  mouse_on = false;  // off before the stop or the program run
-  MouseOn();
+  mouse_mode.is_on = meta_mode.is_on = false;  // off before the stop or the program run
+  ModesOn();
 }
 
 // Asks for the kitty keyboard flags and then the device attributes, which
@@ -329,32 +338,39 @@ void TerminalHost::Impl::PopKitty() {
   SetReset();
 }
 
-// The reset the signal handlers write, with the mouse reports turned off and
-// the pop in front while they are on and the mode is pushed; no signal sees
-// it half written.
+// The reset the signal handlers write, with the modes that are on turned off
+// and the pop in front while the kitty mode is pushed; no signal sees it half
+// written.
 void TerminalHost::Impl::SetReset() {
   sigset_t all, old;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &old);
-  CopyInto(g_reset, sizeof g_reset, g_reset_len,
-           (mouse_on ? std::string(kMouseOff) : std::string()) +
-               (kitty_pushed ? std::string(kKittyPop) : std::string()) + reset_base);
+  std::string reset;
+  for (const TermMode* mode : {&mouse_mode, &meta_mode})
+    if (mode->is_on) reset += mode->off;
+  if (kitty_pushed) reset += kKittyPop;
+  CopyInto(g_reset, sizeof g_reset, g_reset_len, reset + reset_base);
   sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
-// Mouse reports on and off, as the keypad mode: on while the program has the
+// The modes on and off, as the keypad mode: on while the program has the
 // terminal, off before every way out.
-void TerminalHost::Impl::MouseOn() {
-  if (mouse_on || !mouse_wanted || !active || isendwin()) return;
-  WriteAll(STDOUT_FILENO, kMouseOn, sizeof kMouseOn - 1);
-  mouse_on = true;
+void TerminalHost::Impl::ModesOn() {
+  if (!active || isendwin()) return;
+  for (TermMode* mode : {&mouse_mode, &meta_mode})
+    if (mode->wanted && !mode->is_on) {
+      Write(mode->on);
+      mode->is_on = true;
+    }
   SetReset();
 }
 
-void TerminalHost::Impl::MouseOff() {
-  if (!mouse_on) return;
-  WriteAll(STDOUT_FILENO, kMouseOff, sizeof kMouseOff - 1);
-  mouse_on = false;
+void TerminalHost::Impl::ModesOff() {
+  for (TermMode* mode : {&mouse_mode, &meta_mode})
+    if (mode->is_on) {
+      Write(mode->off);
+      mode->is_on = false;
+    }
   SetReset();
 }
 
@@ -539,9 +555,9 @@ TerminalHost::TerminalHost() : impl_(std::make_unique<Impl>()) {
   // The mouse where terminfo says the terminal reports it, unless the
   // operator leaves it to the terminal.
   const char* mouse_env = std::getenv("TAVEL_MOUSE");
-  m.mouse_wanted =
+  m.mouse_mode.wanted =
       !TermString("kmous").empty() && !(mouse_env != nullptr && std::strcmp(mouse_env, "0") == 0);
-  m.MouseOn();
+  m.ModesOn();
 }
 
 TerminalHost::~TerminalHost() {
@@ -556,7 +572,7 @@ TerminalHost::~TerminalHost() {
 void TerminalHost::Restore() {
   Impl& m = *impl_;
   if (!m.active) return;
-  m.MouseOff();
+  m.ModesOff();
   m.PopKitty();
   m.active = false;
   g_active = 0;
@@ -687,7 +703,7 @@ bool TerminalHost::RunProgram(const std::string& path) {
   if (was_active) {
     // The terminal in its normal mode, the cursor shown in the user's style.
     def_prog_mode();
-    m.MouseOff();
+    m.ModesOff();
     m.PopKitty();
     m.HandOver();
     endwin();

@@ -543,6 +543,55 @@ TEST(TerminalHost, MouseReportsOnWhileRunningAndClicksInScreenRows) {
   EXPECT_EQ(run.Finish(), 0);
 }
 
+// xterm's metaSendsEscape, so that Alt and a letter come as Esc and the
+// letter: asked for on the alternate screen, with the mouse left to the
+// terminal too, and switched off before every way out: around a program
+// run, at the end, and by a terminating signal.
+TEST(TerminalHost, MetaSendsEscapeWhileTheProgramHasTheTerminal) {
+  constexpr char kMetaOn[] = "\x1b[?1036h";
+  constexpr char kMetaOff[] = "\x1b[?1036l";
+  PtyRun run(
+      [](TerminalHost& host, const PtyRun::Step& step) {
+        host.Present(Menu(1), 1, 1, CursorType{0x20, 0});
+        step();
+        if (!host.RunProgram("/bin/true")) return 4;
+        step();
+        // Alt-M as a terminal in that mode sends it.
+        if (!host.WaitKey(5000) || host.TakeKey() != 0 || host.TakeKey() != 50) return 5;
+        host.Restore();
+        step();
+        return 0;
+      },
+      {{"TAVEL_MOUSE", "0"}});
+  const std::string start = run.NextStage();
+  EXPECT_NE(After(start, kAltOn, kMetaOn), std::string::npos) << testing::PrintToString(start);
+  run.Continue();
+  const std::string shell = run.NextStage();
+  const size_t off = shell.find(kMetaOff), alt_off = shell.find(kAltOff);
+  EXPECT_LT(off, alt_off) << testing::PrintToString(shell);
+  EXPECT_NE(After(shell.substr(alt_off), kAltOn, kMetaOn), std::string::npos)
+      << testing::PrintToString(shell);
+  run.Send("\x1bm");
+  run.Continue();
+  const std::string end = run.NextStage();
+  EXPECT_LT(end.find(kMetaOff), end.find(kAltOff)) << testing::PrintToString(end);
+  EXPECT_NE(end.find(kAltOff), std::string::npos);
+  EXPECT_EQ(run.Finish(), 0);
+
+  PtyRun killed([](TerminalHost& host, const PtyRun::Step& step) {
+    host.Present(Menu(1), 1, 1, CursorType{0x20, 0});
+    step();
+    raise(SIGTERM);
+    return 0;
+  });
+  EXPECT_NE(killed.NextStage().find(kMetaOn), std::string::npos);
+  killed.Continue();
+  const std::string reset = killed.NextStage();
+  EXPECT_LT(reset.find(kMetaOff), reset.find(kAltOff)) << testing::PrintToString(reset);
+  EXPECT_NE(reset.find(kAltOff), std::string::npos) << testing::PrintToString(reset);
+  EXPECT_EQ(killed.Finish(), 128 + SIGTERM);
+}
+
 TEST(TerminalHost, WithoutATerminalTheConstructorThrows) {
   pid_t pid = fork();
   if (pid == 0) {
