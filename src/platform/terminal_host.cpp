@@ -308,9 +308,10 @@ void TerminalHost::Impl::Resume() {
   ModesOn();
 }
 
-// Asks for the kitty keyboard flags and then the device attributes, which
-// every terminal answers; waits for that second answer at most the Esc delay.
-// Keys typed meanwhile are kept; an answer that comes later still counts.
+// Asks for the kitty keyboard flags, XTVERSION and then the device
+// attributes, which every terminal answers; waits for that last answer at
+// most the Esc delay. Keys typed meanwhile are kept; an answer that comes
+// later still counts.
 void TerminalHost::Impl::AskKeyboard() {
   decoder.ExpectReplies();
   WriteAll(STDOUT_FILENO, kQueries, sizeof kQueries - 1);
