@@ -163,10 +163,10 @@ enum class Alert { kBeep, kBell };
 // The error box: saves the screen into `slot`, frames columns 15-65, rows
 // 10-14 in the error colours, writes `message` on row 11 from screen column
 // `message_column` after the alert, "Press any key to continue: " on row 13,
-// waits for one key (an extended key is taken whole) with the cursor after the
-// prompt (the right button counts as one, as Esc), and restores the screen
-// with the window the whole screen. A
-// `second` line goes on row 12 from screen column `second_column`.
+// waits for one key (an extended key is taken whole; the right button counts
+// as one, as Esc) with the cursor after the prompt, and restores the screen
+// with the window the whole screen. A `second` line goes on row 12 from
+// screen column `second_column`.
 void ErrorBox(int slot, int message_column, std::string_view message, Alert alert, uint8_t silent,
               std::string_view second = {}, int second_column = 0);
 // The window of a warning that asks (Append or Overwrite, Overwrite ?): saves
