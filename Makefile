@@ -1,7 +1,9 @@
 # tavelsetup: `make` builds, `make run` starts the program on a demo directory,
 # `make test` builds with the sanitizers and runs every test and a short run
 # of every fuzzer (when clang is there); `make fuzz` fuzzes for longer
-# (FUZZ_SECONDS each); `make package` builds the Debian package.
+# (FUZZ_SECONDS each); `make package` builds the Debian package. Each target
+# first installs the Debian packages it needs that are missing
+# (scripts/install-deps, which holds the lists).
 BUILD      ?= build
 TESTBUILD  ?= build/test
 FUZZBUILD  ?= build/fuzz
@@ -13,10 +15,12 @@ PKGBUILD   ?= $(BUILD)/package
 # -Werror for the package build (make test and the fuzzers always use it).
 WERROR     ?= OFF
 CLANGXX    ?= clang++
+DEPS       := scripts/install-deps
 
 .PHONY: all run test install clean bench fuzz fuzz-build fuzz-run package
 
 all:
+	@$(DEPS)
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVEL_TESTS=OFF >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
@@ -28,6 +32,7 @@ run: all
 # with their reasons after the summary. Without clang the fuzz runs are
 # skipped, with one line that says so.
 test:
+	@$(DEPS) test
 	cmake -S . -B $(TESTBUILD) -DCMAKE_BUILD_TYPE=Debug -DTAVEL_SANITIZE=ON -DTAVEL_WERROR=ON >/dev/null
 	cmake --build $(TESTBUILD) -j $(JOBS)
 	ctest --test-dir $(TESTBUILD) --output-on-failure -j $(JOBS)
@@ -46,6 +51,7 @@ fuzz-run: fuzz-build
 # each a short run; `make fuzz` runs each for FUZZ_SECONDS and keeps the
 # corpus it grows in $(FUZZBUILD)/fuzz/corpus.
 fuzz-build:
+	@$(DEPS) test
 	CXX=$(CLANGXX) cmake -S . -B $(FUZZBUILD) -DCMAKE_BUILD_TYPE=Debug -DTAVEL_FUZZ=ON -DTAVEL_TESTS=OFF \
 	  -DTAVEL_WERROR=ON >/dev/null
 	cmake --build $(FUZZBUILD) -j $(JOBS)
@@ -63,6 +69,7 @@ HARDEN_KEYS  ?= 250000
 HARDEN_SEEDS ?= 8
 .PHONY: harden
 harden:
+	@$(DEPS) test
 	cmake -S . -B $(TESTBUILD) -DCMAKE_BUILD_TYPE=Debug -DTAVEL_SANITIZE=ON >/dev/null
 	cmake --build $(TESTBUILD) -j $(JOBS) --target test_hardening
 	TAVEL_MONKEY_KEYS=$(HARDEN_KEYS) TAVEL_MONKEY_SEEDS=$(HARDEN_SEEDS) \
@@ -73,6 +80,7 @@ harden:
 # key and per changed cell, Esc latency, start-up, idle CPU, peak memory, and
 # a load and save of 200 areas (bench/bench.py explains each figure).
 bench: all
+	@$(DEPS) test
 	python3 bench/bench.py $(BUILD)/tavelsetup
 
 # The Debian package build/tavelsetup_VERSION_ARCH.deb: Debian's build flags
@@ -80,6 +88,7 @@ bench: all
 # dependencies from dpkg-shlibdeps. Needs dpkg-dev and file.
 package: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
 package:
+	@$(DEPS) package
 	cmake -S . -B $(PKGBUILD) -DCMAKE_BUILD_TYPE=None -DTAVEL_TESTS=OFF -DTAVEL_STATIC_CXX=OFF \
 	  -DTAVEL_WERROR=$(WERROR) -DCMAKE_INSTALL_PREFIX=/usr \
 	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \

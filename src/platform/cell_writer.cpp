@@ -263,6 +263,13 @@ void CellWriter::MoveTo(int row, int col) {
   at_col_ = col;
 }
 
+bool CellWriter::UseBrightColours() {
+  if (caps_.mono || caps_.colour16 || !caps_.ansi_sgr) return false;
+  caps_.colour16 = true;
+  shown_valid_ = false;
+  return true;
+}
+
 std::string CellWriter::HandOver() {
   look_ = -1;
   acs_ = -1;

@@ -30,6 +30,11 @@ class CellWriter {
   void Invalidate() { shown_valid_ = false; }
   // The cursor's place is no longer known.
   void ForgetPosition() { at_row_ = at_col_ = -1; }
+  // The terminal shows the 16 colours though its capabilities say 8: bright
+  // foregrounds go out as SGR 90-97 from now on instead of bold. Only with
+  // ANSI SGR and colours; true when it changed that, and the next update then
+  // writes every cell.
+  bool UseBrightColours();
   // The bytes that put the terminal in the normal look and character set;
   // after them the cursor's place, the look and the set count as unknown.
   std::string HandOver();

@@ -219,8 +219,28 @@ void KeyDecoder::Flush(std::vector<uint8_t>& out) {
   held_.clear();
 }
 
+size_t KeyDecoder::DecodeTermKey(std::string_view s, bool flush, std::vector<uint8_t>& out) const {
+  const TermKey* best = nullptr;
+  bool longer = false;  // `s` is the start of a longer key
+  for (const TermKey& k : term_keys_) {
+    if (s.starts_with(k.sequence)) {
+      if (!best || k.sequence.size() > best->sequence.size()) best = &k;
+    } else if (!flush && k.sequence.starts_with(s)) {
+      longer = true;
+    }
+  }
+  if (longer) return 0;
+  if (!best) return kNoMatch;
+  Extended(out, best->scan);
+  return best->sequence.size();
+}
+
 size_t KeyDecoder::DecodeOne(std::string_view s, bool flush, std::vector<uint8_t>& out) {
   const uint8_t b = static_cast<uint8_t>(s[0]);
+  if ((b == kEsc || b == 127) && !term_keys_.empty()) {
+    const size_t n = DecodeTermKey(s, flush, out);
+    if (n != kNoMatch) return n;
+  }
   if (b == kEsc) return DecodeEscape(s, flush, out);
   if (b < 0x80) {
     Plain(out, b);
@@ -254,6 +274,10 @@ size_t KeyDecoder::DecodeEscape(std::string_view s, bool flush, std::vector<uint
     return 1;
   }
   const uint8_t intro = static_cast<uint8_t>(s[1]);
+  if (intro == 'P') {
+    const size_t n = DecodeDcs(s, flush);
+    if (n != kNoMatch) return n;
+  }
   if (intro != '[' && intro != 'O') {
     if (IsLetter(intro)) {
       Extended(out, AltLetterScan(static_cast<char>(intro)));
@@ -306,10 +330,14 @@ size_t KeyDecoder::DecodeEscape(std::string_view s, bool flush, std::vector<uint
   }
   if (intro == '[' && !params.empty() && params[0] >= '<' && params[0] <= '?') {
     // A private marker: the terminal answering a query, never a key.
-    if (params[0] == '?' && f == 'u')
+    if (params[0] == '?' && f == 'u') {
       replies_.kitty_flags = std::max(0, Param(params.substr(1), 0, 0));
-    else if (params[0] == '?' && f == 'c')
+    } else if (params[0] == '?' && f == 'c') {
       replies_.device_attributes = true;
+      expecting_ = false;
+      for (int i = 0, v = 0; (v = Param(params.substr(1), i, 0)) >= 0 && i < 64; ++i)
+        if (v == 22) replies_.ansi_colour = true;
+    }
     return j + 1;
   }
   const int first = std::max(0, Param(params, 0, 0));
@@ -339,6 +367,30 @@ size_t KeyDecoder::DecodeEscape(std::string_view s, bool flush, std::vector<uint
     code = CursorFinal(f);
   if (code) Extended(out, code);
   return j + 1;
+}
+
+// XTVERSION's answer, DCS > | text ST (or BEL): noted, no key. Not one:
+// Esc P is Alt-P.
+size_t KeyDecoder::DecodeDcs(std::string_view s, bool flush) {
+  constexpr size_t kMaxAnswer = 256;
+  if (s.size() >= 4 && s[2] == '>' && s[3] == '|') {
+    for (size_t i = 4; i < s.size() && i < kMaxAnswer; ++i) {
+      if (s[i] == '\a') {
+        replies_.version = std::string(s.substr(4, i - 4));
+        return i + 1;
+      }
+      if (s[i] == kEsc && i + 1 < s.size()) {
+        if (s[i + 1] != '\\') return i;  // no ST: what follows is keys again
+        replies_.version = std::string(s.substr(4, i - 4));
+        return i + 2;
+      }
+    }
+    if (s.size() >= kMaxAnswer) return 4;  // never ended: dropped
+    return flush ? s.size() : 0;
+  }
+  // Only the start of an answer came yet.
+  if (expecting_ && !flush && (s.size() == 2 || (s.size() == 3 && s[2] == '>'))) return 0;
+  return kNoMatch;
 }
 
 void KeyDecoder::Mouse(int code, int col, int row, bool press, std::vector<uint8_t>& out) {

@@ -21,10 +21,13 @@ constexpr uint8_t kDown = 80;
 constexpr uint8_t kPgDn = 81;
 constexpr uint8_t kIns = 82;
 constexpr uint8_t kDel = 83;
-constexpr uint8_t kAlt1 = 120;  // Alt-1 to Alt-9 are 120-128
+constexpr uint8_t kShiftF1 = 84;  // Shift-F1 to Shift-F10 are 84-93
+constexpr uint8_t kAlt1 = 120;    // Alt-1 to Alt-9 are 120-128
 constexpr uint8_t kAlt0 = 129;
 constexpr uint8_t kF11 = 133;
 constexpr uint8_t kF12 = 134;
+constexpr uint8_t kShiftF11 = 135;
+constexpr uint8_t kShiftF12 = 136;
 // No key of a PC keyboard: the place of a mouse event in the key stream.
 constexpr uint8_t kMouse = 0xFE;
 

@@ -4,11 +4,13 @@
 #include <ncursesw/curses.h>
 #include <ncursesw/term.h>  // tigetstr, tiparm; its capability macros are not used
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <cwchar>
 
 #include "platform/cp437.h"
+#include "platform/scan_codes.h"
 
 namespace tavel {
 
@@ -124,6 +126,45 @@ TermCaps LoadTermCaps(bool mono, bool colour16, bool utf8) {
       if (n != static_cast<size_t>(-1)) c.local[static_cast<size_t>(b)].assign(mb, n);
     }
   return c;
+}
+
+std::vector<TermKey> LoadTermKeys() {
+  struct Named {
+    const char* cap;
+    uint8_t scan;
+  };
+  // The keys first, then their shifted forms, so that a sequence two of them
+  // share is the plain key's.
+  static constexpr Named kKeys[] = {
+      {"kcuu1", scan::kUp},         {"kcud1", scan::kDown},       {"kcub1", scan::kLeft},
+      {"kcuf1", scan::kRight},      {"khome", scan::kHome},       {"kend", scan::kEnd},
+      {"kich1", scan::kIns},        {"kdch1", scan::kDel},        {"kpp", scan::kPgUp},
+      {"knp", scan::kPgDn},         {"kcbt", scan::kShiftTab},    {"kf1", scan::kF1},
+      {"kf2", scan::kF1 + 1},       {"kf3", scan::kF1 + 2},       {"kf4", scan::kF1 + 3},
+      {"kf5", scan::kF1 + 4},       {"kf6", scan::kF1 + 5},       {"kf7", scan::kF1 + 6},
+      {"kf8", scan::kF1 + 7},       {"kf9", scan::kF1 + 8},       {"kf10", scan::kF10},
+      {"kf11", scan::kF11},         {"kf12", scan::kF12},         {"kri", scan::kUp},
+      {"kind", scan::kDown},        {"kLFT", scan::kLeft},        {"kRIT", scan::kRight},
+      {"kHOM", scan::kHome},        {"kEND", scan::kEnd},         {"kIC", scan::kIns},
+      {"kDC", scan::kDel},          {"kPRV", scan::kPgUp},        {"kNXT", scan::kPgDn},
+      {"kf13", scan::kShiftF1},     {"kf14", scan::kShiftF1 + 1}, {"kf15", scan::kShiftF1 + 2},
+      {"kf16", scan::kShiftF1 + 3}, {"kf17", scan::kShiftF1 + 4}, {"kf18", scan::kShiftF1 + 5},
+      {"kf19", scan::kShiftF1 + 6}, {"kf20", scan::kShiftF1 + 7}, {"kf21", scan::kShiftF1 + 8},
+      {"kf22", scan::kShiftF1 + 9}, {"kf23", scan::kShiftF11},    {"kf24", scan::kShiftF12},
+  };
+  const std::string mouse = TermString("kmous");
+  const std::string backspace = TermString("kbs");
+  std::vector<TermKey> keys;
+  for (const Named& k : kKeys) {
+    const std::string seq = TermString(k.cap);
+    const bool escape = seq.size() >= 2 && seq[0] == '\033';
+    const bool del = seq == "\177" && backspace != seq;
+    if ((!escape && !del) || seq == mouse) continue;
+    if (std::any_of(keys.begin(), keys.end(), [&](const TermKey& t) { return t.sequence == seq; }))
+      continue;
+    keys.push_back({seq, k.scan});
+  }
+  return keys;
 }
 
 }  // namespace tavel

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/keydecode.h"
+
 namespace tavel {
 
 // A capability with one or two numeric parameters, expanded for every value
@@ -58,5 +60,13 @@ std::string TermString(const char* name);
 
 // The capabilities of the terminal set up by ncurses (setupterm or newterm).
 TermCaps LoadTermCaps(bool mono, bool colour16, bool utf8);
+
+// The keys of that terminal's terminfo entry, each with the scan code of its
+// PC key: the cursor and editing keys and their shifted forms (as the keys
+// themselves), F1-F12, F13-F24 as Shift-F1 to Shift-F12, and Shift-Tab. Only
+// sequences that start with Esc are taken, and a Delete key's DEL where
+// Backspace sends something else; a sequence that another key or the mouse
+// reports use already is left out.
+std::vector<TermKey> LoadTermKeys();
 
 }  // namespace tavel

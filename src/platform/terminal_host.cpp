@@ -10,7 +10,9 @@
 // At start the terminal is asked whether it speaks the kitty keyboard
 // protocol; if so its "disambiguate escape codes" mode is pushed on the
 // alternate screen, so that Esc comes as a whole sequence and needs no wait,
-// and popped again before every way out.
+// and popped again before every way out. Its answers also tell whether it
+// shows the bright colours that terminfo may not admit. The keys of its
+// terminfo entry are decoded first.
 #define NCURSES_WIDECHAR 1
 #include "platform/terminal_host.h"
 
@@ -60,11 +62,21 @@ uint64_t MonotonicMs() {
   return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
 }
 
-constexpr char kKittyQuery[] = "\033[?u\033[c";  // keyboard flags, device attributes
-constexpr char kKittyPush[] = "\033[>1u";        // disambiguate escape codes
+// The keyboard flags, XTVERSION, and the device attributes, which every
+// terminal answers, last.
+constexpr char kQueries[] = "\033[?u\033[>0q\033[c";
+constexpr char kKittyPush[] = "\033[>1u";  // disambiguate escape codes
 constexpr char kKittyPop[] = "\033[<u";
-constexpr char kMouseOn[] = "\033[?1000h\033[?1006h";  // button events, SGR reports
-constexpr char kMouseOff[] = "\033[?1006l\033[?1000l";
+
+// A mode the program sets while it has the terminal: on after start, after a
+// program run and after a stop; off before every way out, the signal
+// handlers' reset included.
+struct TermMode {
+  const char* on;
+  const char* off;
+  bool wanted = false;
+  bool is_on = false;
+};
 
 // The lines of the too-small notice, each wrapped at blanks (or cut where a
 // word is longer than the row) to `cols` columns.
@@ -130,10 +142,11 @@ struct TerminalHost::Impl {
   bool kitty_pushed = false;
   std::string reset_base;  // the signal handlers' reset without the pop
 
-  // The mouse: the terminal reports mouse events (and TAVEL_MOUSE is not 0);
-  // the reports are on now.
-  bool mouse_wanted = false;
-  bool mouse_on = false;
+  // The mouse reports (button events, SGR form), where the terminal reports
+  // mouse events and TAVEL_MOUSE is not 0; and xterm's metaSendsEscape, so
+  // that Alt and a letter come as Esc and the letter, not as an 8-bit byte.
+  TermMode mouse_mode{"\033[?1000h\033[?1006h", "\033[?1006l\033[?1000l"};
+  TermMode meta_mode{"\033[?1036h", "\033[?1036l", true};
 
   void Write(const std::string& bytes) { WriteAll(STDOUT_FILENO, bytes.data(), bytes.size()); }
   void HandOver();
@@ -144,8 +157,9 @@ struct TerminalHost::Impl {
   void AskKeyboard();
   void PushKitty();
   void PopKitty();
-  void MouseOn();
-  void MouseOff();
+  void ModesOn();
+  void ModesOff();
+  void BrightColours();
   void SetReset();
   bool Unsaved() const { return unsaved && unsaved(); }
   void Pump(int timeout_ms);
@@ -290,15 +304,17 @@ void TerminalHost::Impl::Resume() {
   if (kitty_pushed) WriteAll(STDOUT_FILENO, kKittyPop, sizeof kKittyPop - 1);
   kitty_pushed = false;
   if (kitty) PushKitty();
-  mouse_on = false;  // off before the stop or the program run
-  MouseOn();
+  mouse_mode.is_on = meta_mode.is_on = false;  // off before the stop or the program run
+  ModesOn();
 }
 
-// Asks for the kitty keyboard flags and then the device attributes, which
-// every terminal answers; waits for that second answer at most the Esc delay.
-// Keys typed meanwhile are kept; an answer that comes later still counts.
+// Asks for the kitty keyboard flags, XTVERSION and then the device
+// attributes, which every terminal answers; waits for that last answer at
+// most the Esc delay. Keys typed meanwhile are kept; an answer that comes
+// later still counts.
 void TerminalHost::Impl::AskKeyboard() {
-  WriteAll(STDOUT_FILENO, kKittyQuery, sizeof kKittyQuery - 1);
+  decoder.ExpectReplies();
+  WriteAll(STDOUT_FILENO, kQueries, sizeof kQueries - 1);
   writer->ForgetPosition();  // some terminals take CSI u for "restore the cursor"
   const uint64_t until = MonotonicMs() + static_cast<uint64_t>(esc_delay);
   for (;;) {
@@ -323,33 +339,49 @@ void TerminalHost::Impl::PopKitty() {
   SetReset();
 }
 
-// The reset the signal handlers write, with the mouse reports turned off and
-// the pop in front while they are on and the mode is pushed; no signal sees
-// it half written.
+// The reset the signal handlers write, with the modes that are on turned off
+// and the pop in front while the kitty mode is pushed; no signal sees it half
+// written.
 void TerminalHost::Impl::SetReset() {
   sigset_t all, old;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &old);
-  CopyInto(g_reset, sizeof g_reset, g_reset_len,
-           (mouse_on ? std::string(kMouseOff) : std::string()) +
-               (kitty_pushed ? std::string(kKittyPop) : std::string()) + reset_base);
+  std::string reset;
+  for (const TermMode* mode : {&mouse_mode, &meta_mode})
+    if (mode->is_on) reset += mode->off;
+  if (kitty_pushed) reset += kKittyPop;
+  CopyInto(g_reset, sizeof g_reset, g_reset_len, reset + reset_base);
   sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
-// Mouse reports on and off, as the keypad mode: on while the program has the
+// The modes on and off, as the keypad mode: on while the program has the
 // terminal, off before every way out.
-void TerminalHost::Impl::MouseOn() {
-  if (mouse_on || !mouse_wanted || !active || isendwin()) return;
-  WriteAll(STDOUT_FILENO, kMouseOn, sizeof kMouseOn - 1);
-  mouse_on = true;
+void TerminalHost::Impl::ModesOn() {
+  if (!active || isendwin()) return;
+  for (TermMode* mode : {&mouse_mode, &meta_mode})
+    if (mode->wanted && !mode->is_on) {
+      Write(mode->on);
+      mode->is_on = true;
+    }
   SetReset();
 }
 
-void TerminalHost::Impl::MouseOff() {
-  if (!mouse_on) return;
-  WriteAll(STDOUT_FILENO, kMouseOff, sizeof kMouseOff - 1);
-  mouse_on = false;
+void TerminalHost::Impl::ModesOff() {
+  for (TermMode* mode : {&mouse_mode, &meta_mode})
+    if (mode->is_on) {
+      Write(mode->off);
+      mode->is_on = false;
+    }
   SetReset();
+}
+
+// Where terminfo gives 8 colours but the terminal's answers show it has the
+// 16, the bright ones go out as SGR 90-97 instead of bold; what is on the
+// screen is written again.
+void TerminalHost::Impl::BrightColours() {
+  if (mono || colour16 || !decoder.Replies().BrightColours()) return;
+  colour16 = true;
+  if (writer->UseBrightColours() && have_image && active && !too_small && !isendwin()) Draw();
 }
 
 void TerminalHost::Impl::Deliver(const std::vector<uint8_t>& bytes,
@@ -388,6 +420,7 @@ void TerminalHost::Impl::TakeBytes(const char* p, size_t n) {
     kitty = true;
     PushKitty();
   }
+  BrightColours();
   Deliver(out, decoder.TakeMouse());
 }
 
@@ -503,6 +536,7 @@ TerminalHost::TerminalHost() : impl_(std::make_unique<Impl>()) {
                         "\" cannot address the cursor");
   }
   m.writer.emplace(LoadTermCaps(m.mono, m.colour16, utf8));
+  m.decoder.SetTermKeys(LoadTermKeys());
   m.set_cursor_style = TermString("Ss");
   std::string reset = m.writer->Caps().sgr0;
   if (reset.find(m.writer->Caps().rmacs) == std::string::npos) reset += m.writer->Caps().rmacs;
@@ -526,9 +560,9 @@ TerminalHost::TerminalHost() : impl_(std::make_unique<Impl>()) {
   // The mouse where terminfo says the terminal reports it, unless the
   // operator leaves it to the terminal.
   const char* mouse_env = std::getenv("TAVEL_MOUSE");
-  m.mouse_wanted =
+  m.mouse_mode.wanted =
       !TermString("kmous").empty() && !(mouse_env != nullptr && std::strcmp(mouse_env, "0") == 0);
-  m.MouseOn();
+  m.ModesOn();
 }
 
 TerminalHost::~TerminalHost() {
@@ -543,7 +577,7 @@ TerminalHost::~TerminalHost() {
 void TerminalHost::Restore() {
   Impl& m = *impl_;
   if (!m.active) return;
-  m.MouseOff();
+  m.ModesOff();
   m.PopKitty();
   m.active = false;
   g_active = 0;
@@ -674,7 +708,7 @@ bool TerminalHost::RunProgram(const std::string& path) {
   if (was_active) {
     // The terminal in its normal mode, the cursor shown in the user's style.
     def_prog_mode();
-    m.MouseOff();
+    m.ModesOff();
     m.PopKitty();
     m.HandOver();
     endwin();

@@ -41,10 +41,11 @@ class FieldEngine {
     PlaceCursor();
   }
 
-  // Runs the key loop until Enter, Esc or (when `up_ends`) Up.
+  // Runs the key loop until Enter, Esc (or the right button) or, when
+  // `up_ends`, Up.
   Ending Run(bool up_ends) {
     for (;;) {
-      const int key = GetKey();
+      const int key = GetKeyRightIsEsc();
       if (!IsExtended(key) && key >= 32) {
         Type(static_cast<char>(key));
         continue;

@@ -8,8 +8,9 @@
 namespace tavel {
 
 // Edits `value` in place: the label at (column, row) in the label colours,
-// then a field of `max_length` columns. Enter keeps the edit; Esc, and Up when
-// `up_ends` is set, give back the entry text as escaped. The screen is
+// then a field of `max_length` columns. Enter keeps the edit; Esc (and the
+// right mouse button), and Up when `up_ends` is set, give back the entry text
+// as escaped. The screen is
 // exactly as before the call afterwards. The field never reaches past column
 // 79. A value longer than the field shows its first `max_length` characters;
 // it comes back whole unless a key changed the text, which cuts it to the

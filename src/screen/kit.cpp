@@ -157,6 +157,15 @@ int GetKey() {
   }
 }
 
+int GetKeyRightIsEsc() {
+  for (;;) {
+    MouseEvent mouse;
+    const int key = GetKeyOrMouse(mouse);
+    if (key != kKeyMouse) return key;
+    if (mouse.button == MouseEvent::Button::kRight) return kKeyEsc;
+  }
+}
+
 AnswerLetter LetterAt(int x, int y, int key) {
   return {WindowLeft() + x - 1, WindowTop() + y - 1, key};
 }
@@ -183,7 +192,9 @@ void WaitKeyOrTimeout(int ms) {
     const uint64_t now = CurrentHost().NowMs();
     if (!WaitForKey(now >= end ? 0 : static_cast<int>(end - now))) break;
     if (ReadKey() != 0 || !KeyPressed()) break;
-    if (ReadKey() != scan::kMouse || !CurrentHost().TakeMouse()) break;
+    if (ReadKey() != scan::kMouse) break;
+    const std::optional<MouseEvent> mouse = CurrentHost().TakeMouse();
+    if (!mouse || mouse->button == MouseEvent::Button::kRight) break;
   }
   DiscardKeys();
 }
@@ -278,7 +289,7 @@ void ErrorBox(int slot, int message_column, std::string_view message, Alert aler
   Write("Press any key to continue: ");
   // The wait keeps the box's window, so a visible cursor (the shell's) stands
   // after the prompt.
-  GetKey();
+  GetKeyRightIsEsc();
   WholeScreen();
   CopyScreen(slot, kLiveScreen);
 }
@@ -297,6 +308,12 @@ std::string Fit(std::string_view text, size_t width) {
   std::string s(text.substr(0, width));
   s.resize(width, ' ');
   return s;
+}
+
+std::string ShortenLeft(std::string_view text, size_t room) {
+  if (text.size() <= room) return std::string(text);
+  if (room <= 3) return std::string(text.substr(text.size() - room));
+  return "..." + std::string(text.substr(text.size() - (room - 3)));
 }
 
 std::string RightAlign(long n, int width) {

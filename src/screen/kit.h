@@ -99,6 +99,10 @@ int GetKey();
 // and the event in `mouse`.
 constexpr int kKeyMouse = 2 * kExtended;
 int GetKeyOrMouse(MouseEvent& mouse);
+// GetKey for the windows that Esc leaves and that take no other click (the
+// field and line editors, the error boxes): a press of the right button is
+// kKeyEsc, every other mouse event is passed over.
+int GetKeyRightIsEsc();
 // A letter of a question on the screen, at (col, row) of the screen, and the
 // key a click on it stands for.
 struct AnswerLetter {
@@ -115,7 +119,7 @@ int GetAnswerKey(std::initializer_list<AnswerLetter> letters);
 void DiscardKeys();
 // Waits until a key is pressed or `ms` pass (the notices that close by
 // themselves), then drops the key that ended the wait and every key waiting.
-// A mouse event does not end the wait.
+// The right button ends the wait as a key does; other mouse events do not.
 void WaitKeyOrTimeout(int ms);
 
 // ---- Colours -------------------------------------------------------------
@@ -159,9 +163,10 @@ enum class Alert { kBeep, kBell };
 // The error box: saves the screen into `slot`, frames columns 15-65, rows
 // 10-14 in the error colours, writes `message` on row 11 from screen column
 // `message_column` after the alert, "Press any key to continue: " on row 13,
-// waits for one key (an extended key is taken whole) with the cursor after the
-// prompt, and restores the screen with the window the whole screen. A
-// `second` line goes on row 12 from screen column `second_column`.
+// waits for one key (an extended key is taken whole; the right button counts
+// as one, as Esc) with the cursor after the prompt, and restores the screen
+// with the window the whole screen. A `second` line goes on row 12 from
+// screen column `second_column`.
 void ErrorBox(int slot, int message_column, std::string_view message, Alert alert, uint8_t silent,
               std::string_view second = {}, int second_column = 0);
 // The window of a warning that asks (Append or Overwrite, Overwrite ?): saves
@@ -173,6 +178,10 @@ void WarningWindow();
 
 // Pads or cuts `text` to exactly `width` characters.
 std::string Fit(std::string_view text, size_t width);
+// `text` in at most `room` characters: as it is when it fits, else "..." and
+// its end, so that a path keeps its last components (only its end when
+// `room` is 3 or less).
+std::string ShortenLeft(std::string_view text, size_t room);
 // `n` right-aligned in `width` columns.
 std::string RightAlign(long n, int width);
 

@@ -47,9 +47,11 @@ void DosShell(std::string_view message) {
     // The screen as it was, and the box over it.
     WholeScreen();
     CopyScreen(kDialogSlot, kLiveScreen);
-    std::string message = Fit("ERROR: Can't run " + interpreters[0], 47);
-    message.erase(message.find_last_not_of(' ') + 1);
-    ErrorBox(kDialogSlot, 17, message, Alert::kBell, 0);
+    // From column 17 to 63 of the box: a long path keeps its end, the
+    // program's name.
+    const std::string head = "ERROR: Can't run ";
+    ErrorBox(kDialogSlot, 17, head + ShortenLeft(interpreters[0], 47 - head.size()), Alert::kBell,
+             0);
   }
   // The result of the run is not examined: the screen comes back either way.
   WholeScreen();

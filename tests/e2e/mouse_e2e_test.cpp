@@ -22,13 +22,19 @@ std::string MouseModes(TmuxSession& tv) {
   return tv.Format("#{mouse_standard_flag} #{mouse_sgr_flag}");
 }
 
-bool WaitModes(TmuxSession& tv, const std::string& want, int ms = 5000) {
+// Waits until tmux's `format` for the pane reads `want`.
+bool WaitFormat(TmuxSession& tv, const std::string& format, const std::string& want,
+                int ms = 5000) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (std::chrono::steady_clock::now() < until) {
-    if (MouseModes(tv) == want) return true;
+    if (tv.Format(format) == want) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return false;
+}
+
+bool WaitModes(TmuxSession& tv, const std::string& want, int ms = 5000) {
+  return WaitFormat(tv, "#{mouse_standard_flag} #{mouse_sgr_flag}", want, ms);
 }
 
 std::string Press(int button, int col, int row) {
@@ -78,6 +84,28 @@ TEST_F(MouseE2e, TavelMouseZeroLeavesTheMouseToTheTerminal) {
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(MouseModes(tv), "0 0");
   tv.Keys("Escape");
+  EXPECT_EQ(tv.WaitExit(), 0) << tv.ScreenText();
+}
+
+// In a field edited in place the right button is Esc: it ends the edit
+// (the value as it was), and the next one leaves the menu.
+TEST_F(MouseE2e, TheRightButtonLeavesAFieldAndThenTheMenu) {
+  TmuxSession tv(TAVEL_BINARY, dir.string());
+  ASSERT_TRUE(tv.WaitFor("Velmor SetUp")) << tv.ScreenText();
+  ASSERT_TRUE(WaitModes(tv, "1 1"));
+  tv.Keys("Space");
+  ASSERT_TRUE(tv.WaitFor(" Display program information")) << tv.ScreenText();
+  tv.Keys("Right");
+  ASSERT_TRUE(tv.WaitFor(" Your name, used as default in new messages")) << tv.ScreenText();
+  tv.Keys("Enter");
+  ASSERT_TRUE(WaitFormat(tv, "#{cursor_flag}", "1")) << tv.ScreenText();
+  tv.Text("Somebody");
+  ASSERT_TRUE(tv.WaitFor("Somebody")) << tv.ScreenText();
+  tv.Bytes(Press(2, 40, 12));
+  ASSERT_TRUE(WaitFormat(tv, "#{cursor_flag}", "0")) << tv.ScreenText();
+  EXPECT_EQ(tv.ScreenText().find("Somebody"), std::string::npos) << tv.ScreenText();
+  // Nothing changed: the right button in the menu ends the program.
+  tv.Bytes(Press(2, 40, 12));
   EXPECT_EQ(tv.WaitExit(), 0) << tv.ScreenText();
 }
 

@@ -104,9 +104,17 @@ TEST_F(ShellE2e, InterpreterGetsNoArgumentsAndDefaultSignals) {
   const fs::path report = dir / "report";
   {
     std::ofstream f(probe);
-    f << "#!/bin/sh\necho \"args $#\" > " << report.string() << "\n"
-      << "grep -E '^(SigBlk|SigIgn):' /proc/$$/status >> " << report.string() << "\n"
-      << "echo \"stat $(cat /proc/$$/stat)\" >> " << report.string() << "\n";
+    // Read with the shell's own builtins: a child it forks (grep, cat)
+    // could read the mask the shell holds around the fork, not its own.
+    f << "#!/bin/sh\n{\n"
+      << "echo \"args $#\"\n"
+      << "while read -r key value; do\n"
+      << "  case $key in SigBlk:|SigIgn:) echo \"$key $value\";; esac\n"
+      << "done < /proc/self/status\n"
+      << "read -r stat < /proc/self/stat\n"
+      << "echo \"stat $stat\"\n"
+      << "} > " << report.string() << ".new\n"
+      << "exec mv " << report.string() << ".new " << report.string() << "\n";
   }
   fs::permissions(probe, fs::perms::owner_all);
   TmuxSession tv(TAVEL_BINARY, dir.string(), {{"COMSPEC", probe.string()}});
@@ -224,19 +232,29 @@ TEST_F(ShellE2e, TerminateAndHangupArePassedOnToTheInterpreter) {
   }
 }
 
-// An interpreter that cannot be started is named in an error box; a key
-// brings the menu back as it was, and it goes on working.
+// An interpreter that cannot be started is named in an error box (a long
+// path by its end); a key brings the menu back as it was, and it goes on
+// working.
 TEST_F(ShellE2e, InterpreterThatCannotStartShowsErrorBox) {
   const fs::path plain = dir / "plain.txt";
   std::ofstream(plain) << "not a program\n";
-  for (const fs::path& comspec : {dir / "missing", plain}) {
+  const fs::path deep = dir / "a-directory-with-a-long-name" / "of-interpreters" / "missing-sh";
+  const struct {
+    fs::path comspec;
+    std::string box;
+  } cases[] = {
+      {dir / "missing", "ERROR: Can't run " + (dir / "missing").string() + " "},
+      {plain, "ERROR: Can't run " + plain.string() + " "},
+      {deep, "\u2502 ERROR: Can't run .../of-interpreters/missing-sh \u2502"},
+  };
+  for (const auto& [comspec, box] : cases) {
     SCOPED_TRACE(comspec);
     TmuxSession tv(TAVEL_BINARY, dir.string(), {{"COMSPEC", comspec.string()}});
     std::string before;
     OpenDosShellItem(tv, before);
     if (HasFatalFailure()) return;
     tv.Keys("Enter");
-    EXPECT_TRUE(tv.WaitFor("ERROR: Can't run " + comspec.string())) << tv.ScreenText();
+    EXPECT_TRUE(tv.WaitFor(box)) << tv.ScreenText();
     EXPECT_TRUE(tv.WaitFor("Press any key to continue: ")) << tv.ScreenText();
     tv.Keys("x");
     EXPECT_TRUE(WaitUntil([&] { return tv.ScreenWithEscapes() == before; }, 2000))

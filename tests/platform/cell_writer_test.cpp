@@ -213,6 +213,47 @@ TEST(CellWriter, MonochromeAndTerminalsWithoutCombinedSgr) {
   EXPECT_EQ(Update(v, img), "\033[1;1H\033(B\033[m\033[5m\033[93m\033[44m\033(BA");
 }
 
+// Terminfo's 8 colours: a bright foreground is bold, until the terminal
+// shows that it has the 16; then SGR 90-97, everything written again. Not
+// where the SGR is not ANSI's or there are no colours.
+TEST(CellWriter, BrightColoursOnceTheTerminalShowsItHasThem) {
+  TermCaps eight = Xterm();
+  eight.colour16 = false;
+  CellWriter w(eight);
+  ScreenImage img = Blank();
+  Put(img, 1, 25, "x");
+  Update(w, img);
+  Put(img, 1, 1, "A", 0x1F);  // white on blue
+  Put(img, 2, 1, "B", 0x1E);  // yellow on blue
+  Put(img, 3, 1, "C", 0x17);  // light grey on blue
+  EXPECT_EQ(Update(w, img), "\033[1;1H\033[1;44mA\033[33mB\033[0;37;44mC");
+  EXPECT_TRUE(w.UseBrightColours());
+  const std::string again = Update(w, img);
+  EXPECT_NE(again.find("\r\033[97mA\033[93mB\033[37mC"), std::string::npos)
+      << testing::PrintToString(again);
+  EXPECT_NE(again.find("x"), std::string::npos);  // every cell, not only the bright ones
+  EXPECT_EQ(again.find("\033[1m"), std::string::npos);
+  EXPECT_EQ(again.find(";1;"), std::string::npos);
+  EXPECT_FALSE(w.UseBrightColours());  // once
+  EXPECT_EQ(Update(w, img), "");
+
+  for (bool mono : {true, false}) {
+    TermCaps caps = Xterm();
+    caps.colour16 = false;
+    caps.mono = mono;
+    caps.ansi_sgr = mono;  // mono: ANSI SGR but no colours; else colours without ANSI SGR
+    CellWriter v(caps);
+    EXPECT_FALSE(v.UseBrightColours()) << mono;
+    ScreenImage one = Blank();
+    Put(one, 1, 25, "x");
+    Update(v, one);
+    Put(one, 1, 1, "A", 0x0F);
+    EXPECT_EQ(Update(v, one),
+              mono ? "\033[1;1H\033[1mA" : "\033[1;1H\033(B\033[m\033[1m\033[37m\033[40m\033(BA")
+        << mono;
+  }
+}
+
 TEST(CellWriter, TwentyFourRowsLeaveOutRow24UnlessTheCursorIsThere) {
   CellWriter w(Xterm());
   ScreenImage img = Blank();

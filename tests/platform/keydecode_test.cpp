@@ -246,6 +246,78 @@ TEST(KeyDecoder, QueryAnswersAreTakenOutOfTheKeys) {
   }
 }
 
+// The signs of the 16 colours among the answers: the device attributes
+// naming ANSI colour (22), or any answer to XTVERSION (DCS > | text ST or
+// BEL), which also gives no key. Esc P is the start of such an answer only
+// while the answers are awaited; otherwise, and once the device attributes
+// (the last answer) came, it is Alt-P at once.
+TEST(KeyDecoder, AnswersThatShowSixteenColours) {
+  struct Answer {
+    const char* what;
+    std::string in;
+    Bytes keys;
+    bool bright;
+    std::string version;
+  };
+  const Answer cases[] = {
+      {"VT420 with ANSI colour", "\x1b[?64;1;2;6;9;15;18;21;22c", {}, true, ""},
+      {"22 first", "\x1b[?22;1c", {}, true, ""},
+      {"VT100", "\x1b[?1;2c", {}, false, ""},
+      {"222 is not 22", "\x1b[?62;222c", {}, false, ""},
+      {"kitty's empty field", "\x1b[?62;c", {}, false, ""},
+      {"XTVERSION with ST", "\x1bP>|XTerm(379)\x1b\\\x1b[?1;2c", {}, true, "XTerm(379)"},
+      {"XTVERSION with BEL", "\x1bP>|tmux 3.3a\a\x1b[?1;2c", {}, true, "tmux 3.3a"},
+      {"keys around it",
+       "x\x1bP>|foot(1.13)\x1b\\y\x1b[?62;4;22cz",
+       {'x', 'y', 'z'},
+       true,
+       "foot(1.13)"},
+      {"Alt-P and > typed, then the attributes",
+       "\x1bPx\x1b[?1;2c\x1bP",
+       {0, 25, 'x', 0, 25},
+       false,
+       ""},
+  };
+  for (const Answer& c : cases) {
+    for (bool split : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (split ? " (byte by byte)" : ""));
+      KeyDecoder d;
+      d.ExpectReplies();
+      Bytes out;
+      if (split)
+        for (char b : c.in) d.Feed(std::string(1, b), out);
+      else
+        d.Feed(c.in, out);
+      EXPECT_EQ(out, c.keys);
+      EXPECT_FALSE(d.Pending());
+      EXPECT_EQ(d.Replies().BrightColours(), c.bright);
+      EXPECT_EQ(d.Replies().version, c.version);
+    }
+  }
+  // Not awaiting answers: Esc P is Alt-P at once.
+  KeyDecoder d;
+  Bytes out;
+  d.Feed("\x1bP", out);
+  EXPECT_EQ(out, Ext(25));
+  EXPECT_FALSE(d.Pending());
+  // Awaiting them, a lone Esc P waits the Esc delay and is then Alt-P.
+  KeyDecoder e;
+  e.ExpectReplies();
+  out.clear();
+  e.Feed("\x1bP", out);
+  EXPECT_TRUE(e.Pending());
+  e.Flush(out);
+  EXPECT_EQ(out, Ext(25));
+  // An answer that never ends is given up after 256 bytes: it holds no keys
+  // back for long.
+  KeyDecoder f;
+  f.ExpectReplies();
+  out.clear();
+  f.Feed("\x1bP>|" + std::string(300, 'v'), out);
+  EXPECT_EQ(out, Bytes(300, 'v'));  // the start dropped, the rest typed
+  EXPECT_FALSE(f.Pending());
+}
+
 TEST(KeyDecoder, IncompleteTailWaitsForTheEscDelay) {
   const Case cases[] = {
       {"lone Esc", "\x1b", {27}},

@@ -215,26 +215,39 @@ TEST(TerminalHost, ColoursAndGlyphsFollowTheTerminal) {
     std::set<std::string> bright;  // codes the SGR before 'Q' holds
     std::string corner;            // the corner as sent
     bool colours;
+    std::string answer = {};  // the terminal's answer to the start-up queries
   };
+  // xterm's answers: its version, and the device attributes of a VT420 with
+  // ANSI colour (22), or of a VT100.
+  const std::string version = "\x1bP>|XTerm(379)\x1b\\", vt420 = "\x1b[?64;1;2;6;9;15;18;21;22c";
+  const std::string vt100 = "\x1b[?1;2c";
   const Case cases[] = {
       {{}, {"97", "44"}, "\xe2\x94\x8c", true},
-      {{{"TERM", "xterm"}}, {"1", "44"}, "\xe2\x94\x8c", true},  // 8 colours: bold
-      {{{"NO_COLOR", "1"}}, {"1", "7"}, "\xe2\x94\x8c", false},
+      {{{"TERM", "xterm"}}, {"1", "44"}, "\xe2\x94\x8c", true},         // 8 colours: bold
+      {{{"TERM", "xterm"}}, {"1", "44"}, "\xe2\x94\x8c", true, vt100},  // no sign of 16
+      {{{"TERM", "xterm"}}, {"97", "44"}, "\xe2\x94\x8c", true, vt420},
+      {{{"TERM", "xterm"}}, {"97", "44"}, "\xe2\x94\x8c", true, version + vt100},
+      {{{"TERM", "xterm"}}, {"97", "44"}, "\xe2\x94\x8c", true, "\x1bP>|XTerm(379)\a" + vt100},
+      {{{"NO_COLOR", "1"}}, {"1", "7"}, "\xe2\x94\x8c", false, version + vt420},
       {{{"LANG", "C"}, {"LC_ALL", "C"}}, {"97", "44"}, "\x1b(0l", true},
   };
   for (const Case& c : cases) {
     const std::string name =
-        c.env.empty() ? "xterm-256color" : c.env[0].first + "=" + c.env[0].second;
+        (c.env.empty() ? "xterm-256color" : c.env[0].first + "=" + c.env[0].second) + " " +
+        testing::PrintToString(c.answer);
+    PtyRun::Env env = c.env;
+    if (!c.answer.empty()) env.push_back({"ESCDELAY", "2000"});  // the answer comes in time
     PtyRun run(
         [&](TerminalHost& host, const PtyRun::Step& step) {
           host.Present(img, 1, 1, CursorType{0x20, 0});
           step();
           return 0;
         },
-        c.env);
+        env, c.answer);
     const std::string out = run.NextStage();
     const std::set<std::string> codes = SgrBefore(out, "Q");
     for (const std::string& code : c.bright) EXPECT_TRUE(codes.count(code)) << name << " " << code;
+    EXPECT_EQ(codes.count("1"), c.bright.count("1")) << name;
     EXPECT_NE(out.find(c.corner), std::string::npos) << name;
     EXPECT_EQ(std::regex_search(out, std::regex("\x1b\\[([0-9;]*;)?(3[0-7]|4[0-7]|9[0-7])[;m]")),
               c.colours)
@@ -245,6 +258,29 @@ TEST(TerminalHost, ColoursAndGlyphsFollowTheTerminal) {
     }
     EXPECT_EQ(run.Finish(), 0) << name;
   }
+}
+
+// An answer that comes after the first screen still counts: the screen is
+// written again with the bright colours.
+TEST(TerminalHost, ALateAnswerOfSixteenColoursRewritesTheScreen) {
+  ScreenImage img = Menu(0);
+  img[CellOffset(5, 3)] = 'Q';
+  img[CellOffset(5, 3) + 1] = 0x1F;
+  PtyRun run(
+      [&](TerminalHost& host, const PtyRun::Step& step) {
+        host.Present(img, 1, 1, CursorType{0x20, 0});
+        step();
+        host.WaitKey(500);  // reads the answer
+        step();
+        return 0;
+      },
+      {{"TERM", "xterm"}, {"ESCDELAY", "0"}}, "\x1bP>|XTerm(379)\x1b\\\x1b[?1;2c");
+  const std::string first = run.NextStage();
+  EXPECT_EQ(SgrBefore(first, "Q").count("1"), 1u) << testing::PrintToString(first);
+  run.Continue();
+  const std::string again = run.NextStage();
+  EXPECT_EQ(SgrBefore(again, "Q").count("97"), 1u) << testing::PrintToString(again);
+  EXPECT_EQ(run.Finish(), 0);
 }
 
 TEST(TerminalHost, CursorShapesAndRestore) {
@@ -351,7 +387,8 @@ TEST(TerminalHost, KittyTerminalGetsItsModePushedAndEscWithoutTheWait) {
       },
       {{"ESCDELAY", "1000"}}, "x\x1b[?0u\x1b[?62;22c");
   const std::string start = run.NextStage();
-  EXPECT_NE(start.find("\x1b[?u\x1b[c"), std::string::npos) << testing::PrintToString(start);
+  EXPECT_NE(start.find("\x1b[?u\x1b[>0q\x1b[c"), std::string::npos)
+      << testing::PrintToString(start);
   EXPECT_NE(After(start, kAltOn, kPush), std::string::npos) << testing::PrintToString(start);
   run.Send("\x1b[27u\x1b[113;5u");
   run.Continue();
@@ -411,6 +448,23 @@ TEST(TerminalHost, TerminalsWithoutTheProtocolKeepTodaysKeys) {
     run.Send("\x1b");
     EXPECT_EQ(run.Finish(), 0) << testing::PrintToString(answer);
   }
+}
+
+// The keys of the terminal's terminfo entry: the Linux console's Shift-Tab
+// (Esc Tab) and F13 (Shift-F1), which no built-in sequence knows.
+TEST(TerminalHost, TheTerminalsOwnKeysAreDecoded) {
+  PtyRun run(
+      [](TerminalHost& host, const PtyRun::Step& step) {
+        host.Present(Menu(1), 1, 1, CursorType{0x20, 0});
+        step();
+        std::vector<uint8_t> keys;
+        while (keys.size() < 4 && host.WaitKey(5000)) keys.push_back(host.TakeKey());
+        return keys == std::vector<uint8_t>{0, 15, 0, 84} ? 0 : 4;
+      },
+      {{"TERM", "linux"}});
+  run.NextStage();
+  run.Send("\x1b\t\x1b[25~");
+  EXPECT_EQ(run.Finish(), 0);
 }
 
 // 24 rows: screen row 24 is left out and row 25 shown on the last line,
@@ -487,6 +541,55 @@ TEST(TerminalHost, MouseReportsOnWhileRunningAndClicksInScreenRows) {
   EXPECT_EQ(out.find("\x1b[?1000"), std::string::npos);
   EXPECT_EQ(out.find("\x1b[?1006"), std::string::npos);
   EXPECT_EQ(run.Finish(), 0);
+}
+
+// xterm's metaSendsEscape, so that Alt and a letter come as Esc and the
+// letter: asked for on the alternate screen, with the mouse left to the
+// terminal too, and switched off before every way out: around a program
+// run, at the end, and by a terminating signal.
+TEST(TerminalHost, MetaSendsEscapeWhileTheProgramHasTheTerminal) {
+  constexpr char kMetaOn[] = "\x1b[?1036h";
+  constexpr char kMetaOff[] = "\x1b[?1036l";
+  PtyRun run(
+      [](TerminalHost& host, const PtyRun::Step& step) {
+        host.Present(Menu(1), 1, 1, CursorType{0x20, 0});
+        step();
+        if (!host.RunProgram("/bin/true")) return 4;
+        step();
+        // Alt-M as a terminal in that mode sends it.
+        if (!host.WaitKey(5000) || host.TakeKey() != 0 || host.TakeKey() != 50) return 5;
+        host.Restore();
+        step();
+        return 0;
+      },
+      {{"TAVEL_MOUSE", "0"}});
+  const std::string start = run.NextStage();
+  EXPECT_NE(After(start, kAltOn, kMetaOn), std::string::npos) << testing::PrintToString(start);
+  run.Continue();
+  const std::string shell = run.NextStage();
+  const size_t off = shell.find(kMetaOff), alt_off = shell.find(kAltOff);
+  EXPECT_LT(off, alt_off) << testing::PrintToString(shell);
+  EXPECT_NE(After(shell.substr(alt_off), kAltOn, kMetaOn), std::string::npos)
+      << testing::PrintToString(shell);
+  run.Send("\x1bm");
+  run.Continue();
+  const std::string end = run.NextStage();
+  EXPECT_LT(end.find(kMetaOff), end.find(kAltOff)) << testing::PrintToString(end);
+  EXPECT_NE(end.find(kAltOff), std::string::npos);
+  EXPECT_EQ(run.Finish(), 0);
+
+  PtyRun killed([](TerminalHost& host, const PtyRun::Step& step) {
+    host.Present(Menu(1), 1, 1, CursorType{0x20, 0});
+    step();
+    raise(SIGTERM);
+    return 0;
+  });
+  EXPECT_NE(killed.NextStage().find(kMetaOn), std::string::npos);
+  killed.Continue();
+  const std::string reset = killed.NextStage();
+  EXPECT_LT(reset.find(kMetaOff), reset.find(kAltOff)) << testing::PrintToString(reset);
+  EXPECT_NE(reset.find(kAltOff), std::string::npos) << testing::PrintToString(reset);
+  EXPECT_EQ(killed.Finish(), 128 + SIGTERM);
 }
 
 TEST(TerminalHost, WithoutATerminalTheConstructorThrows) {

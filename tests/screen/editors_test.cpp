@@ -1,5 +1,6 @@
 #include "screen/editors.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -283,6 +284,42 @@ TEST_F(EditorTest, InsCursorShape) {
       EXPECT_EQ(host.cursor, c.shape);
     }
   }
+}
+
+// The right button is Esc in both editors; a left click and the wheel do
+// nothing at all: no bell, and the first key still replaces the value.
+TEST_F(EditorTest, RightButtonIsEscOtherClicksDoNothing) {
+  struct Case {
+    const char* what;
+    std::function<void(ScriptedHost&)> script;
+    const char* value;
+    bool escaped;
+  };
+  const Case cases[] = {
+      {"right button after edits", [](ScriptedHost& h) { h.Keys("xyz").RightClick(40, 12); }, "ABC",
+       true},
+      {"right button at once", [](ScriptedHost& h) { h.RightClick(13, 7); }, "ABC", true},
+      {"left click and wheel, then a key replaces",
+       [](ScriptedHost& h) {
+         h.Click(13, 7).Click(40, 13).Wheel(true, 13, 7).Wheel(false, 40, 13);
+         h.Keys("q{Enter}");
+       },
+       "q", false},
+  };
+  for (bool line : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(line ? "line: " : "field: ") + c.what);
+      host = ScriptedHost();
+      SetHost(&host);
+      host.Keys("{Wait 1}");
+      c.script(host);
+      Outcome o = line ? Line("ABC", "") : Field(12, 7, 23, "ABC", false, "");
+      ASSERT_TRUE(o.returned);
+      EXPECT_EQ(o.value, c.value);
+      EXPECT_EQ(o.escaped, c.escaped);
+      EXPECT_EQ(o.bells, 0);
+      EXPECT_EQ(host.KeysLeft(), 0u);
+    }
 }
 
 TEST_F(EditorTest, KeysTypedBeforeTheCallAreDiscarded) {

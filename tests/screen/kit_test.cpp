@@ -199,6 +199,25 @@ TEST_F(Kit, WaitKeyOrTimeoutEndsOnTimeOrKeyAndDropsKeys) {
   EXPECT_TRUE(host.ScriptEmpty());
 }
 
+// The right button is Esc: it closes an error box and ends the wait of a
+// notice; a left click and the wheel do neither.
+TEST_F(Kit, RightButtonClosesErrorBoxAndNotice) {
+  for (bool box : {true, false}) {
+    SCOPED_TRACE(box ? "error box" : "notice");
+    host = ScriptedHost();
+    SetHost(&host);
+    const uint64_t start = host.NowMs();
+    host.Keys("{Wait 100}").Click(40, 12).Wheel(true, 40, 12).Keys("{Wait 100}");
+    host.RightClick(40, 12).Keys("z");
+    if (box)
+      ErrorBox(3, 20, "ERROR: no such file", Alert::kBeep, 0);
+    else
+      WaitKeyOrTimeout(2000);
+    EXPECT_EQ(host.NowMs(), start + 200);       // ended by the right button, not the time
+    EXPECT_EQ(host.KeysLeft(), box ? 1u : 0u);  // the notice drops the keys waiting
+  }
+}
+
 TEST_F(Kit, ErrorBoxWaitsForOneKeyAndRestores) {
   FillPattern();
   const ScreenImage before = LiveScreen();
@@ -273,6 +292,28 @@ TEST_F(Kit, BarLinesReachTheWindowEdge) {
   HelpLine("Help");
   EXPECT_EQ(RowText(25), "Help" + std::string(76, ' '));
   EXPECT_EQ(WindowTop(), 1);
+}
+
+TEST_F(Kit, ShortenLeftKeepsTheEnd) {
+  struct Case {
+    const char* text;
+    size_t room;
+    const char* shortened;
+  } cases[] = {
+      {"/bin/sh", 7, "/bin/sh"},                          // fits exactly
+      {"/bin/sh", 30, "/bin/sh"},                         // fits
+      {"/usr/local/bin/bash", 18, ".../local/bin/bash"},  // one over
+      {"/usr/local/bin/bash", 4, "...h"},
+      {"/usr/local/bin/bash", 3, "ash"},  // no room for the dots
+      {"/usr/local/bin/bash", 0, ""},
+      {"", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " in " + std::to_string(c.room));
+    const std::string got = ShortenLeft(c.text, c.room);
+    EXPECT_EQ(got, c.shortened);
+    EXPECT_LE(got.size(), c.room);
+  }
 }
 
 TEST_F(Kit, FitAndRightAlign) {

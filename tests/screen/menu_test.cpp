@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "screen/editors.h"
 #include "support/screen_test.h"
 
 namespace tavel::test {
@@ -313,6 +314,29 @@ TEST_F(MenuTest, ClicksTheWheelAndTheRightButton) {
     EXPECT_EQ(moves, c.moves);
     EXPECT_EQ(beeps, std::string_view(c.what).starts_with("typed") ? 1 : 0);
   }
+}
+
+// A menu item edited in place: the right button leaves the field, and the
+// next one the menu, as Esc and Esc would.
+TEST_F(MenuTest, RightButtonLeavesAFieldAndThenTheMenu) {
+  host.Keys("{Enter}{Wait 1}x").RightClick(40, 12).Keys("{Wait 1}").RightClick(40, 12);
+  std::vector<FieldEdit> edits;
+  Menu menu;
+  menu.left = 10, menu.top = 2, menu.right = 30, menu.bottom = 12;
+  menu.count = 3;
+  menu.text = [](int) { return std::string(" Item"); };
+  menu.choose = [&](int) {
+    edits.push_back(EditField({.column = 12, .row = 3, .max_length = 10}, "ABC"));
+    return AfterChoice::kRedraw;
+  };
+  int current = 1;
+  MenuResult result{MenuEnd::kKey, 0};
+  ASSERT_TRUE(Run([&] { result = RunMenu(menu, current); }));
+  EXPECT_EQ(result.end, MenuEnd::kEsc);
+  ASSERT_EQ(edits.size(), 1u);
+  EXPECT_TRUE(edits[0].escaped);
+  EXPECT_EQ(edits[0].value, "ABC");
+  EXPECT_EQ(host.KeysLeft(), 0u);
 }
 
 }  // namespace

@@ -181,11 +181,22 @@ TEST_F(ShellTest, InterpreterFallsBackToShellThenBinSh) {
        {"/bin/zsh", "/bin/sh"},
        {"/no/command.com"},
        "ERROR: Can't run /no/command.com"},
+      // A long path is shortened from the left: the program's name stays.
       {"/a/very/long/path/to/an/interpreter/that/is/not/there",
        std::nullopt,
        {},
        {"/a/very/long/path/to/an/interpreter/that/is/not/there"},
-       "ERROR: Can't run /a/very/long/path/to/an/interp"},
+       "ERROR: Can't run ...terpreter/that/is/not/there"},
+      {"/opt/shells/bin/interpreter-30",
+       std::nullopt,
+       {},
+       {"/opt/shells/bin/interpreter-30"},
+       "ERROR: Can't run /opt/shells/bin/interpreter-30"},
+      {"/opt/shells/bin/interpreter-031",
+       std::nullopt,
+       {},
+       {"/opt/shells/bin/interpreter-031"},
+       "ERROR: Can't run .../shells/bin/interpreter-031"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.comspec.value_or("(unset)") + " " + c.shell.value_or("(unset)"));
@@ -206,7 +217,10 @@ TEST_F(ShellTest, InterpreterFallsBackToShellThenBinSh) {
     EXPECT_EQ(waited, c.box != nullptr);
     EXPECT_EQ(host.programs_run, c.tried);
     if (c.box) {
-      EXPECT_EQ(row11.substr(16, 48).substr(0, std::string(c.box).size()), c.box) << row11;
+      // The message from column 17, the box's edges in place.
+      std::string inside = std::string(" ") + c.box;
+      inside.resize(49, ' ');
+      EXPECT_EQ(row11.substr(14, 51), "\xB3" + inside + "\xB3") << row11;
       EXPECT_TRUE(box_cursor_shown);
       EXPECT_EQ(host.bells, 1);
       EXPECT_EQ(host.KeysLeft(), 0u);  // the box took the key, extended keys whole
