@@ -71,13 +71,6 @@ int BoxColumn(std::string_view text) {
   return 16 + int(kBoxWidth - std::min(text.size(), kBoxWidth)) / 2;
 }
 
-// `name` cut from the left to `room` characters, "..." showing the cut.
-std::string ShortName(const std::string& name, size_t room) {
-  if (name.size() <= room) return name;
-  if (room <= 3) return name.substr(name.size() - room);
-  return "..." + name.substr(name.size() - (room - 3));
-}
-
 // A warning with a question in the style of the change warning: `line` on the
 // second row, `question` ("... ? (Y/N) : ") on the third, its letters taking
 // a click. 'Y', 'N' or kKeyEsc.
@@ -133,7 +126,7 @@ bool SaveChecked() {
     const size_t room = kBoxWidth - 2 > head.size() + reason.size()
                             ? kBoxWidth - 2 - head.size() - reason.size()
                             : 3;
-    const std::string message = head + ShortName(e.file, room) + reason;
+    const std::string message = head + ShortenLeft(e.file, room) + reason;
     ErrorBox(kWindowSlot, BoxColumn(message), message, Alert::kBeep, Params.Get(gp::NoSound));
     return false;
   }
@@ -172,7 +165,7 @@ void WarnIfReadOnly() {
     const std::string& name = names.front();
     const std::string head = "WARNING! ", tail = " is read-only!";
     const std::string line =
-        head + ShortName(name, kBoxWidth - 2 - head.size() - tail.size()) + tail;
+        head + ShortenLeft(name, kBoxWidth - 2 - head.size() - tail.size()) + tail;
     const std::string second = "Changes cannot be saved.";
     ErrorBox(kWindowSlot, BoxColumn(line), line, Alert::kBeep, Params.Get(gp::NoSound), second,
              BoxColumn(second));

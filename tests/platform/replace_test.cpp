@@ -13,7 +13,6 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <thread>
 
 #include "platform/dosfs.h"
 #include "platform/file_io.h"
@@ -142,23 +141,16 @@ TEST_F(ReplaceTest, Targets) {
     fs::remove_all(dir);
     fs::create_directory(dir);
     c.make(dir);
-    std::string read;
-    std::thread reader;
-    if (fs::is_fifo(dir / "f")) reader = std::thread([&] { read = Slurp(dir / "f"); });
-    // The reader must have the FIFO open: a writer without one fails at once.
-    for (int k = 0; reader.joinable() && k < 200; ++k) {
-      const int fd = ::open((dir / "f").c_str(), O_WRONLY | O_NONBLOCK);
-      if (fd >= 0) {
-        ::close(fd);
-        break;
-      }
-      ::usleep(5000);
-    }
+    // A FIFO's reader is there first (its buffer holds what is written).
+    const int reader =
+        fs::is_fifo(dir / "f") ? ::open((dir / "f").c_str(), O_RDONLY | O_NONBLOCK) : -1;
     EXPECT_EQ(Replace("f"), 0);
-    if (reader.joinable()) {
-      reader.join();
+    if (reader >= 0) {
+      char buf[16] = {};
+      EXPECT_EQ(::read(reader, buf, sizeof buf), 3);
+      EXPECT_EQ(std::string(buf), "new");
+      ::close(reader);
       EXPECT_TRUE(fs::is_fifo(dir / "f"));
-      EXPECT_NE(read.find("new"), std::string::npos);
     }
     c.check(dir);
     EXPECT_FALSE(Temporaries(dir));
