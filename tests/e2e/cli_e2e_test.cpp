@@ -24,6 +24,23 @@
 #include "support/tmux.h"
 
 namespace tavel::test {
+
+void WriteToInProcess(const fs::path& dir, const fs::path& file, const std::string& keys) {
+  ScriptedHost host;
+  SetHost(&host);
+  ResetState();
+  host.SetEnv("TAVEL", dir.string());
+  bool cancelled = true;
+  LoadParamFiles(cancelled);
+  EXPECT_FALSE(cancelled);
+  host.Keys("{Wait 1}" + file.string() + "{Enter}" + keys);
+  try {
+    ExportProfile();
+  } catch (const ScriptExhausted&) {
+  }
+  ResetState();
+  SetHost(nullptr);
+}
 namespace {
 
 TEST_F(CliE2e, OptionsAndExitStatuses) {
@@ -425,22 +442,7 @@ TEST_F(CliE2e, ExportEqualsWriteTo) {
   areas.insert(areas.end(), second.begin(), second.end());
   WriteFile(dir / "AREAS.PRM", areas);
 
-  // Write To in the program itself, on a scripted host.
-  {
-    ScriptedHost host;
-    SetHost(&host);
-    ResetState();
-    host.SetEnv("TAVEL", dir.string());
-    bool cancelled = true;
-    LoadParamFiles(cancelled);
-    ASSERT_FALSE(cancelled);
-    host.Keys("{Wait 1}" + (dir / "written.txt").string() + "{Enter}");
-    try {
-      ExportProfile();
-    } catch (const ScriptExhausted&) {
-    }
-    SetHost(nullptr);
-  }
+  WriteToInProcess(dir, dir / "written.txt");
   const Bytes written = ReadFile(dir / "written.txt");
   ASSERT_FALSE(written.empty());
 

@@ -59,4 +59,9 @@ class CliE2e : public DefaultFilesTest {
   Bytes AreasFile() { return ReadFile(dir / "AREAS.PRM"); }
 };
 
+// File / Write To in the program itself, on a scripted host: the pair of
+// `dir` loaded as at start (without the main loop's start-up rules), then
+// the export with `keys` typed after the name `file`.
+void WriteToInProcess(const fs::path& dir, const fs::path& file, const std::string& keys = "");
+
 }  // namespace tavel::test

@@ -74,20 +74,7 @@ TEST_F(StoreCases, ExportAndWriteToKeepAHardLink) {
   ASSERT_GT(exported.size(), 100u);
 
   WriteFile(dir / "keep.txt", Bytes{'o', 'l', 'd'});
-  ScriptedHost host;
-  SetHost(&host);
-  ResetState();
-  host.SetEnv("TAVEL", dir.string());
-  bool cancelled = true;
-  LoadParamFiles(cancelled);
-  ASSERT_FALSE(cancelled);
-  host.Keys("{Wait 1}" + (dir / "prof.txt").string() + "{Enter}O");
-  try {
-    ExportProfile();
-  } catch (const ScriptExhausted&) {
-  }
-  ResetState();
-  SetHost(nullptr);
+  WriteToInProcess(dir, dir / "prof.txt", "O");
   EXPECT_TRUE(fs::equivalent(dir / "prof.txt", dir / "keep.txt"));
   EXPECT_EQ(ReadFile(dir / "keep.txt"), exported);
 }

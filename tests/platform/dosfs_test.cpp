@@ -22,24 +22,11 @@
 #include <vector>
 
 #include "platform/scripted_host.h"
+#include "platform/text_files.h"
 
 namespace tavel::dos {
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr uid_t kNobody = 65534;
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-void Put(const fs::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary) << bytes;
-}
-std::vector<uint8_t> Bytes(const std::string& s) {
-  return {s.begin(), s.end()};
-}
 std::set<std::string> Entries(const fs::path& dir) {
   std::set<std::string> names;
   for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename());

@@ -17,23 +17,11 @@
 #include "platform/dosfs.h"
 #include "platform/file_io.h"
 #include "platform/scripted_host.h"
+#include "platform/text_files.h"
 
 namespace tavel::dos {
 namespace {
 
-namespace fs = std::filesystem;
-constexpr uid_t kNobody = 65534;
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-void Put(const fs::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary) << bytes;
-}
-std::vector<uint8_t> Bytes(const std::string& s) {
-  return {s.begin(), s.end()};
-}
 bool Temporaries(const fs::path& dir) {
   for (const auto& e : fs::recursive_directory_iterator(dir))
     if (e.path().filename().string().find(".tmp") != std::string::npos) return true;
