@@ -100,6 +100,13 @@ TEST_F(CliConventionsE2e, OptionsFollowGnuConventions) {
        "tavelsetup: extra operand '--check'\n" + kTryHelp,
        {{"POSIXLY_CORRECT", "1"}}},
   };
+  // No long name of today is a prefix of another; the empty name is of all.
+  const Result ambiguous = Cli("--=x");
+  EXPECT_EQ(ambiguous.status, 2);
+  EXPECT_EQ(ambiguous.err.rfind(
+                "tavelsetup: option '--=x' is ambiguous; possibilities: '--help' '--version'", 0),
+            0u)
+      << ambiguous.err;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
     const Result r = Cli(c.args, "", c.env);
@@ -199,7 +206,8 @@ TEST_F(CliConventionsE2e, MessagesNameTheFileAsOpened) {
   fs::create_directories(bbs);
   const std::string b = bbs.string() + "/";
   const Bytes tavel = Tavel(), areas = AreasFile();
-  const std::string in_bbs = " " + ShellQuote(bbs.string());
+  std::string in_bbs = " ";
+  in_bbs += ShellQuote(bbs.string());
   const struct {
     const char* name;
     std::function<void()> files;
