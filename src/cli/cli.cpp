@@ -202,8 +202,9 @@ Options Parse(int argc, char** argv) {
     const std::string word = EscapeControls(argv[optind > prev ? optind - 1 : prev]);
     if (code == ':') {
       const OptionSpec* spec = ByCode(optopt);
-      throw UsageError{spec ? std::string("option '--") + spec->name + "' requires an argument"
-                            : "option requires an argument -- '" + Char(optopt) + "'"};
+      throw UsageError{word.rfind("--", 0) == 0 && spec
+                           ? std::string("option '--") + spec->name + "' requires an argument"
+                           : "option requires an argument -- '" + Char(optopt) + "'"};
     }
     if (code == '?') throw UsageError{Refusal(word, optopt)};
     const OptionSpec* spec = ByCode(code);
