@@ -98,8 +98,9 @@ package:
 	cd $(PKGBUILD) && cpack -G DEB
 	cp $(PKGBUILD)/tavelsetup_*.deb $(BUILD)/
 
+# The program is installed stripped (the build keeps its debug information).
 install: all
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
 
 clean:
 	rm -rf $(BUILD)

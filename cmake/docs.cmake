@@ -1,5 +1,6 @@
 # Makes the installed documents from the sources, at build time:
-#   tavelsetup.1.gz  the manual page, its header carrying VERSION;
+#   tavelsetup.1.gz  the manual page, its header carrying VERSION and the date
+#                    of the newest release in CHANGELOG.md;
 #   copyright        LICENSE in the machine-readable Debian format;
 #   changelog.gz     CHANGELOG.md as a Debian changelog.
 # cmake -DSOURCE_DIR=... -DOUT_DIR=... -DVERSION=... -DMAINTAINER=... -P docs.cmake
@@ -16,17 +17,27 @@ function(gzip_to in out)
   endif()
 endfunction()
 
-# The manual page: the source's .TH line gets this build's version as its
-# fourth field ("tavelsetup VERSION"); nothing else changes.
+# The date of the newest release: the first "## VERSION (YYYY-MM-DD)" of
+# CHANGELOG.md.
+file(STRINGS ${SOURCE_DIR}/CHANGELOG.md release REGEX "^## [^ ]+ \\([0-9]+-[0-9]+-[0-9]+\\)$"
+     LIMIT_COUNT 1)
+string(REGEX REPLACE "^## [^ ]+ \\(([0-9-]+)\\)$" "\\1" release_date "${release}")
+if(NOT release_date)
+  message(FATAL_ERROR "CHANGELOG.md: no release '## VERSION (YYYY-MM-DD)'")
+endif()
+
+# The manual page: the source's .TH line gets the release's date as its third
+# field and this build's version as its fourth ("tavelsetup VERSION");
+# nothing else changes.
 file(READ ${SOURCE_DIR}/docs/tavelsetup.1 man)
 string(REGEX MATCH "(^|\n)\\.TH [^\n]*" th "${man}")
 if(NOT th)
   message(FATAL_ERROR "docs/tavelsetup.1 has no .TH line")
 endif()
-string(REGEX REPLACE "^(\n?\\.TH +[^ ]+ +[^ ]+ +\"[^\"]*\" +)\"[^\"]*\"" "\\1\"tavelsetup ${VERSION}\""
-       new_th "${th}")
-if(new_th STREQUAL th AND NOT th MATCHES "\"tavelsetup ${VERSION}\"")
-  message(FATAL_ERROR "docs/tavelsetup.1: no version field in '${th}'")
+string(REGEX REPLACE "^(\n?\\.TH +[^ ]+ +[^ ]+ +)\"[^\"]*\" +\"[^\"]*\""
+       "\\1\"${release_date}\" \"tavelsetup ${VERSION}\"" new_th "${th}")
+if(NOT new_th MATCHES "\"${release_date}\" \"tavelsetup ${VERSION}\"")
+  message(FATAL_ERROR "docs/tavelsetup.1: no date and version fields in '${th}'")
 endif()
 string(REPLACE "${th}" "${new_th}" man "${man}")
 file(WRITE ${OUT_DIR}/tavelsetup.1 "${man}")

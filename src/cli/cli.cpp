@@ -1,7 +1,10 @@
 #include "cli/cli.h"
 
-#include <cerrno>
+#include <getopt.h>
+
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,32 +18,6 @@
 
 namespace tavel::cli {
 namespace {
-
-constexpr const char* kUsage =
-    "Usage: tavelsetup [OPTION]... [DIRECTORY]\n"
-    "Set up TAVEL.PRM and AREAS.PRM, the parameter files of the Tavel message editor.\n"
-    "Without an option the full-screen program starts; the options work without a\n"
-    "terminal and write only to standard output and standard error.\n"
-    "\n"
-    "  -h, --help         show this help and exit\n"
-    "  -V, --version      show the version and exit\n"
-    "      --check        check both files, one line per problem; exit 1 if any\n"
-    "      --dump         write the whole configuration as JSON to standard output\n"
-    "      --load=FILE    save both files from the JSON in FILE ('-': standard input)\n"
-    "      --export=FILE  write the configuration profile as File / Write To does\n"
-    "                     ('-': standard output); an existing FILE is replaced\n"
-    "      --utf8         with --export: UTF-8 and LF line ends, not code page 437\n"
-    "                     and CR LF\n"
-    "\n"
-    "TAVEL.PRM is read from and written to DIRECTORY, else the directory in TAVEL,\n"
-    "else the current directory. AREAS.PRM is looked for there, then in the\n"
-    "directory in DROMO; a new one is made beside TAVEL.PRM. A directory may be a\n"
-    "host path or a DOS name such as C:\\BBS, found through DOSDRIVE_C.\n"
-    "\n"
-    "Exit status: 0 success; 1 problems found (--check) or input refused (--load);\n"
-    "2 wrong usage; 3 a directory name too long for the files; the run-time error\n"
-    "number when a parameter file cannot be read or written; 32 when another\n"
-    "tavelsetup has the files open.\n";
 
 constexpr int kUsageError = 2;
 
@@ -60,94 +37,184 @@ struct UsageError {
   std::string message;
 };
 
-void SetAction(Options& o, Action a, const std::string& name) {
+// One option of the command line: its names, its argument, its lines in the
+// usage and what it sets. The parser, the usage and the error messages all
+// come from the table below.
+struct OptionSpec {
+  const char* name;   // the long name, without "--"
+  char short_name;    // 0: none
+  const char* value;  // the argument's name in the usage; nullptr: none
+  const char* help;   // the usage's text; '\n' starts an indented line
+  void (*apply)(Options& o, const OptionSpec& spec, const std::string& value);
+};
+
+void SetAction(Options& o, Action a, const OptionSpec& spec) {
+  const std::string name = std::string("--") + spec.name;
   if (o.action != Action::kNone && o.action != a)
     throw UsageError{"options '" + o.action_name + "' and '" + name + "' cannot be used together"};
   o.action = a;
   o.action_name = name;
 }
 
-// GNU conventions: "--opt=value" and "--opt value", a long option may be cut
-// to any unambiguous prefix, "-hV" joins short options, "--" ends options.
-Options Parse(int argc, char** argv) {
-  struct Long {
-    const char* name;
-    bool takes_value;
-  };
-  static const Long kLong[] = {{"help", false}, {"version", false}, {"check", false},
-                               {"dump", false}, {"load", true},     {"export", true},
-                               {"utf8", false}};
-  Options o;
-  std::vector<std::string> operands;
-  auto apply = [&](const std::string& name, const std::string& value) {
-    if (name == "help") o.help = true;
-    if (name == "version") o.version = true;
-    if (name == "utf8") o.utf8 = true;
-    if (name == "check") SetAction(o, Action::kCheck, "--check");
-    if (name == "dump") SetAction(o, Action::kDump, "--dump");
-    if (name == "load" || name == "export") {
-      SetAction(o, name == "load" ? Action::kLoad : Action::kExport, "--" + name);
-      o.file = value;
+template <Action A>
+void TakeAction(Options& o, const OptionSpec& spec, const std::string&) {
+  SetAction(o, A, spec);
+}
+
+template <Action A>
+void TakeActionOnFile(Options& o, const OptionSpec& spec, const std::string& value) {
+  if (value.empty())
+    throw UsageError{std::string("option '--") + spec.name + "' needs a file name"};
+  SetAction(o, A, spec);
+  o.file = value;
+}
+
+template <bool Options::*Flag>
+void SetFlag(Options& o, const OptionSpec&, const std::string&) {
+  o.*Flag = true;
+}
+
+const OptionSpec kOptions[] = {
+    {"help", 'h', nullptr, "show this help and exit", SetFlag<&Options::help>},
+    {"version", 'V', nullptr, "show the version and exit", SetFlag<&Options::version>},
+    {"check", 0, nullptr, "check both files, one line per problem; exit 1 if any",
+     TakeAction<Action::kCheck>},
+    {"dump", 0, nullptr, "write the whole configuration as JSON to standard output",
+     TakeAction<Action::kDump>},
+    {"load", 0, "FILE",
+     "save both files from the JSON in FILE ('-': standard input);\n"
+     "a file whose bytes stay the same is not written",
+     TakeActionOnFile<Action::kLoad>},
+    {"export", 0, "FILE",
+     "write the configuration profile as File / Write To does\n"
+     "('-': standard output); an existing FILE is replaced",
+     TakeActionOnFile<Action::kExport>},
+    {"utf8", 0, nullptr, "with --export: UTF-8 and LF line ends, not code page 437\nand CR LF",
+     SetFlag<&Options::utf8>},
+};
+
+// getopt_long's code of an option: its short name, else a number past every
+// character.
+int Code(size_t index) {
+  return kOptions[index].short_name ? kOptions[index].short_name : 0x100 + int(index);
+}
+
+const OptionSpec* ByCode(int code) {
+  for (size_t k = 0; k < std::size(kOptions); ++k)
+    if (Code(k) == code) return &kOptions[k];
+  return nullptr;
+}
+
+std::string Usage() {
+  constexpr size_t kColumn = 21;  // where the options' texts start
+  std::string text =
+      "Usage: tavelsetup [OPTION]... [DIRECTORY]\n"
+      "Set up TAVEL.PRM and AREAS.PRM, the parameter files of the Tavel message editor.\n"
+      "Without an option the full-screen program starts; the options work without a\n"
+      "terminal and write only to standard output and standard error.\n"
+      "\n";
+  for (const OptionSpec& o : kOptions) {
+    std::string left = o.short_name ? std::string("  -") + o.short_name + ", --" : "      --";
+    left += o.name;
+    if (o.value) left += std::string("=") + o.value;
+    left.resize(std::max(kColumn, left.size() + 2), ' ');
+    text += left;
+    for (const char* c = o.help; *c; ++c) {
+      text += *c;
+      if (*c == '\n') text += std::string(kColumn, ' ');
     }
-  };
-  bool options_end = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (options_end || arg.size() < 2 || arg[0] != '-') {
-      operands.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      options_end = true;
-      continue;
-    }
-    if (arg[1] == '-') {
-      const size_t eq = arg.find('=');
-      const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
-      const Long* match = nullptr;
-      int matches = 0;
-      for (const Long& l : kLong) {
-        if (name == l.name) {
-          match = &l;
-          matches = 1;
-          break;
-        }
-        if (!name.empty() && std::strncmp(l.name, name.c_str(), name.size()) == 0) {
-          match = &l;
-          ++matches;
-        }
-      }
-      if (matches == 0) throw UsageError{"unrecognized option '" + arg + "'"};
-      if (matches > 1) throw UsageError{"option '" + arg + "' is ambiguous"};
-      std::string value;
-      if (match->takes_value) {
-        if (eq != std::string::npos)
-          value = arg.substr(eq + 1);
-        else if (i + 1 < argc)
-          value = argv[++i];
-        else
-          throw UsageError{"option '--" + std::string(match->name) + "' requires an argument"};
-        if (value.empty())
-          throw UsageError{"option '--" + std::string(match->name) + "' needs a file name"};
-      } else if (eq != std::string::npos) {
-        throw UsageError{"option '--" + std::string(match->name) + "' doesn't allow an argument"};
-      }
-      apply(match->name, value);
-      continue;
-    }
-    for (size_t k = 1; k < arg.size(); ++k) {
-      if (arg[k] == 'h')
-        o.help = true;
-      else if (arg[k] == 'V')
-        o.version = true;
-      else
-        throw UsageError{std::string("invalid option -- '") + arg[k] + "'"};
-    }
+    text += '\n';
   }
-  if (operands.size() > 1) throw UsageError{"extra operand '" + operands[1] + "'"};
-  if (!operands.empty()) {
-    if (operands[0].empty()) throw UsageError{"the DIRECTORY is empty"};
-    o.directory = operands[0];
+  text +=
+      "\n"
+      "TAVEL.PRM is read from and written to DIRECTORY, else the directory in TAVEL,\n"
+      "else the current directory. AREAS.PRM is looked for there, then in the\n"
+      "directory in DROMO; a new one is made beside TAVEL.PRM. A directory may be a\n"
+      "host path or a DOS name such as C:\\BBS, found through DOSDRIVE_C. The options\n"
+      "refuse a DIRECTORY, TAVEL or DROMO that names no directory; the full-screen\n"
+      "program refuses such a DIRECTORY and ignores such a TAVEL or DROMO.\n"
+      "--dump and --load refuse a TAVEL.PRM with more than 64 KB after its record;\n"
+      "--load refuses JSON of more than 16 MB, and says 'nothing to change' when the\n"
+      "files would stay as they are.\n"
+      "\n"
+      "Exit status: 0 success; 1 problems found (--check) or input refused (--load);\n"
+      "2 wrong usage; 3 a directory that is not there or whose name is too long for\n"
+      "the files; the run-time error number when a parameter file cannot be read or\n"
+      "written; 32 when another tavelsetup has the files open.\n";
+  return text;
+}
+
+constexpr const char* kVersion =
+    "tavelsetup " TAVEL_VERSION
+    "\n"
+    "Copyright (C) " TAVEL_COPYRIGHT
+    "\n"
+    "License MIT: <https://opensource.org/licenses/MIT>\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
+// A short option's character as typed, a control byte escaped.
+std::string Char(int c) {
+  return EscapeControls(std::string(1, char(c)));
+}
+
+// The message of getopt_long's refusal of `arg`, which it read as an option
+// but knows no way to take: an unknown or ambiguous long name, an unknown
+// short one, a value a long option takes none of.
+std::string Refusal(const std::string& arg, int optopt_code) {
+  if (const OptionSpec* spec = ByCode(optopt_code))
+    return std::string("option '--") + spec->name + "' doesn't allow an argument";
+  if (arg.rfind("--", 0) != 0) return "invalid option -- '" + Char(optopt_code) + "'";
+  const std::string name = arg.substr(2, arg.find('=') - 2);
+  std::string matches;
+  int count = 0;
+  for (const OptionSpec& o : kOptions)
+    if (std::strncmp(o.name, name.c_str(), name.size()) == 0) {
+      matches += std::string(" '--") + o.name + "'";
+      ++count;
+    }
+  if (count > 1) return "option '" + arg + "' is ambiguous; possibilities:" + matches;
+  return "unrecognized option '" + arg + "'";
+}
+
+// GNU conventions through getopt_long: "--opt=value" and "--opt value", a
+// long option cut to any unambiguous prefix, "-hV", options and operands in
+// any order, "--" ends the options. Its own messages are off (opterr = 0), so
+// that every refusal is worded here and says how to get help.
+Options Parse(int argc, char** argv) {
+  std::vector<option> longs;
+  std::string shorts = ":";  // a missing argument is told apart (':')
+  for (size_t k = 0; k < std::size(kOptions); ++k) {
+    longs.push_back(
+        {kOptions[k].name, kOptions[k].value ? required_argument : no_argument, nullptr, Code(k)});
+    if (kOptions[k].short_name) shorts += kOptions[k].short_name;
+  }
+  longs.push_back({nullptr, 0, nullptr, 0});
+
+  Options o;
+  opterr = 0;
+  optind = 0;  // a fresh scan, also when Main runs again in one process
+  for (;;) {
+    const int prev = optind;
+    const int code = getopt_long(argc, argv, shorts.c_str(), longs.data(), nullptr);
+    if (code == -1) break;
+    // The word getopt_long just read (still in it, for a group of short options).
+    const std::string word = EscapeControls(argv[optind > prev ? optind - 1 : prev]);
+    if (code == ':') {
+      const OptionSpec* spec = ByCode(optopt);
+      throw UsageError{word.rfind("--", 0) == 0 && spec
+                           ? std::string("option '--") + spec->name + "' requires an argument"
+                           : "option requires an argument -- '" + Char(optopt) + "'"};
+    }
+    if (code == '?') throw UsageError{Refusal(word, optopt)};
+    const OptionSpec* spec = ByCode(code);
+    spec->apply(o, *spec, optarg ? optarg : "");
+  }
+  if (argc - optind > 1)
+    throw UsageError{"extra operand '" + EscapeControls(argv[optind + 1]) + "'"};
+  if (optind < argc) {
+    if (argv[optind][0] == '\0') throw UsageError{"the DIRECTORY is empty"};
+    o.directory = argv[optind];
   }
   if (o.utf8 && o.action != Action::kExport) throw UsageError{"option '--utf8' needs '--export'"};
   return o;
@@ -188,12 +255,14 @@ int RunAction(const Options& o) {
     Err(Fatal(e));
     status = kSharingViolation;
   } catch (const FileRefused& e) {
-    Err(std::string("tavelsetup: ") + e.what());
+    Err(std::string("tavelsetup: ") + EscapeControls(e.what()));
     status = 1;
   }
+  // Output that did not all go out outranks success and "problems found":
+  // a caller must not take a cut report for the whole.
   if (const int err = OutputError(); err != 0) {
     Err(std::string("tavelsetup: write error: ") + std::strerror(err));
-    if (status == 0) status = dos::kDiskWriteError;
+    if (status == 0 || status == 1) status = dos::kDiskWriteError;
   }
   SetHost(nullptr);
   return status;
@@ -211,7 +280,7 @@ std::optional<int> Main(int argc, char** argv, std::optional<std::string>& direc
     return kUsageError;
   }
   if (o.help || o.version) {
-    Out(o.help ? kUsage : "tavelsetup " TAVEL_VERSION "\n");
+    Out(o.help ? Usage() : kVersion);
     if (const int err = OutputError(); err != 0) {
       Err(std::string("tavelsetup: write error: ") + std::strerror(err));
       return 1;

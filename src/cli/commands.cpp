@@ -62,15 +62,15 @@ std::optional<PairImage> ReadImage(const Places& where, bool keep_tail) {
   const PairRead r = ReadPair(where, keep_tail ? kMaxTavelTail : 0);
   r.tavel_part.Rethrow();
   if (!r.tavel_part.found) {
-    Err("tavelsetup: TAVEL.PRM not found in " + ShownDir(where.program_dir));
+    Err("tavelsetup: " + Shown(where.tavel) + ": " + std::strerror(ENOENT));
     return std::nullopt;
   }
   if (keep_tail && !r.tavel.tail_read) TavelTooLong(where.tavel, r.tavel.size);
   RequireWhole(r.tavel, where.tavel);
   r.areas_part.Rethrow();
   if (!r.areas_part.found) {
-    Err("tavelsetup: AREAS.PRM not found in " + ShownDir(where.program_dir) +
-        (where.mail_dir == where.program_dir ? "" : " nor in " + ShownDir(where.mail_dir)));
+    // Found in neither directory, it is the one that would be made.
+    Err("tavelsetup: " + Shown(where.areas) + ": " + std::strerror(ENOENT));
     return std::nullopt;
   }
   RequireUsable(r.areas, where.areas, keep_tail);
@@ -91,9 +91,9 @@ void UseImage(const PairImage& image) {
 }
 
 int HostFileStatus(int err) {
-  return err == ENOENT || err == ENOTDIR                                           ? dos::kPathNotFound
+  return err == ENOENT || err == ENOTDIR                                  ? dos::kPathNotFound
          : err == EACCES || err == EPERM || err == EISDIR || err == EROFS ? dos::kAccessDenied
-                                                                                   : dos::kDiskWriteError;
+                                                                          : dos::kDiskWriteError;
 }
 
 }  // namespace
@@ -212,7 +212,8 @@ int Load(const Request& r) {
   }
 
   if (const auto problem = LoadJson(text, image, new_area)) {
-    Err("tavelsetup: " + input + ": " + problem->path + ": " + EscapeControls(problem->what));
+    // The path holds the input's own keys where they are not plain names.
+    Err("tavelsetup: " + input + ": " + EscapeControls(problem->path + ": " + problem->what));
     return 1;
   }
   // What the full-screen program would not write, written as given.

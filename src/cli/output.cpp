@@ -18,7 +18,9 @@ int g_out_error = 0;
 
 void Out(std::string_view text) {
   if (g_out_error != 0) return;
-  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) g_out_error = errno ? errno : EIO;
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size())
+    g_out_error = errno ? errno : EIO;
 }
 
 void Err(std::string_view line) {
@@ -61,7 +63,8 @@ std::string Fatal(const TooManyAreas& error) {
 }
 
 std::string Fatal(const ParamFilesInUse& error) {
-  std::string line = "tavelsetup: " + Shown(error.conflict.name) + " is in use by another tavelsetup";
+  std::string line =
+      "tavelsetup: " + Shown(error.conflict.name) + " is in use by another tavelsetup";
   if (error.conflict.pid > 0) line += " (process " + std::to_string(error.conflict.pid) + ")";
   return line;
 }

@@ -149,7 +149,7 @@ TEST_F(CliFilesE2e, TwoHundredAreasAreTheMost) {
 }
 
 // --dump and --export of a directory without the files end with error 2
-// (file not found) and create nothing.
+// (file not found), name the file as the path opened and create nothing.
 TEST_F(CliFilesE2e, DumpWithoutTheFilesExits2) {
   const fs::path empty = dir / "empty";
   fs::create_directory(empty);
@@ -161,13 +161,13 @@ TEST_F(CliFilesE2e, DumpWithoutTheFilesExits2) {
     std::vector<const char*> removed;
     std::string message;
   } cases[] = {
-      {"a directory without them", in_empty, {}, "TAVEL.PRM not found in " + empty.string() + "/"},
-      {"neither file",
-       "",
-       {"TAVEL.PRM", "AREAS.PRM"},
-       "TAVEL.PRM not found in the current directory"},
-      {"no TAVEL.PRM", "", {"TAVEL.PRM"}, "TAVEL.PRM not found in the current directory"},
-      {"no AREAS.PRM", "", {"AREAS.PRM"}, "AREAS.PRM not found in the current directory"},
+      {"a directory without them",
+       in_empty,
+       {},
+       (empty / "TAVEL.PRM").string() + ": No such file or directory"},
+      {"neither file", "", {"TAVEL.PRM", "AREAS.PRM"}, "./TAVEL.PRM: No such file or directory"},
+      {"no TAVEL.PRM", "", {"TAVEL.PRM"}, "./TAVEL.PRM: No such file or directory"},
+      {"no AREAS.PRM", "", {"AREAS.PRM"}, "./AREAS.PRM: No such file or directory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

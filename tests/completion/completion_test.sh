@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# The bash completion of tavelsetup, run as bash runs it: for each line of the
+# table, COMP_WORDS as bash splits that line (at blanks and at the characters
+# of COMP_WORDBREAKS, quotes kept), COMP_CWORD, COMP_LINE and COMP_POINT are
+# set, the completion function runs, and COMPREPLY (sorted) and the compopt
+# options it asked for are compared with the table.
+# Usage: completion_test.sh COMPLETION_FILE TAVELSETUP
+set -u
+completion=$(realpath "$1")
+program=$(realpath "$2")
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$scratch/work" "$scratch/home"
+cd "$scratch/work" || exit 1
+touch "my profile.txt" plain.txt "it's.txt" a:b.txt x=y.txt 'q"uote.txt' 'back\slash.txt' \
+  '*star.txt' .hidden
+mkdir -p "my dir" sub/inner -- --odd
+touch sub/file.txt "$scratch/home/homefile.txt"
+HOME=$scratch/home
+
+# shellcheck source=/dev/null
+source "$completion" || exit 1
+declare -F _tavelsetup >/dev/null || { echo "FAIL: $completion defines no _tavelsetup"; exit 1; }
+[[ $(complete -p tavelsetup) == *"-F _tavelsetup tavelsetup" ]] || {
+  echo "FAIL: $completion does not register _tavelsetup for tavelsetup"
+  exit 1
+}
+
+# compopt only works while bash completes; here it notes what was asked.
+compopt() { asked+="${asked:+ }$2"; }
+
+every_file='*star.txt|--odd|.hidden|a:b.txt|back\slash.txt|it'"'"'s.txt|my dir|my profile.txt|plain.txt|q"uote.txt|sub|x=y.txt'
+every_dir='--odd|my dir|sub'
+every_option='-h|-V|--help|--version|--check|--dump|--load=|--export=|--utf8'
+
+failures=0
+count=0
+# expect LINE WORDS REPLIES OPTIONS [POINT CWORD]: WORDS and REPLIES separated
+# by "|"; the cursor at the end of LINE, in the last word, unless POINT and
+# CWORD say otherwise.
+expect() {
+  local line=$1 replies=$3 options=$4 got
+  local -a words
+  IFS='|' read -r -a words <<<"$2"
+  [[ $2 == *'|' ]] && words+=("")
+  COMP_LINE=$line
+  COMP_POINT=${5:-${#line}}
+  COMP_CWORD=${6:-$((${#words[@]} - 1))}
+  COMP_WORDS=("${words[@]}")
+  COMPREPLY=()
+  asked=
+  _tavelsetup
+  got=$(printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort | paste -sd '|')
+  local want
+  want=$(tr '|' '\n' <<<"$replies" | LC_ALL=C sort | paste -sd '|')
+  ((count++))
+  if [[ $got != "$want" || $asked != "$options" ]]; then
+    printf 'FAIL: %s\n  replies: [%s]\n  wanted:  [%s]\n  compopt: [%s], wanted [%s]\n' \
+      "$line" "$got" "$want" "$asked" "$options"
+    ((failures++))
+  fi
+}
+
+# Options; one that takes a file is offered with its "=" and no blank after.
+expect 'tavelsetup --ch' 'tavelsetup|--ch' '--check' ''
+expect 'tavelsetup --lo' 'tavelsetup|--lo' '--load=' 'nospace'
+expect 'tavelsetup --utf8 --e' 'tavelsetup|--utf8|--e' '--export=' 'nospace'
+expect 'tavelsetup --' 'tavelsetup|--' '--help|--version|--check|--dump|--load=|--export=|--utf8' ''
+expect 'tavelsetup -' 'tavelsetup|-' "$every_option" ''
+expect 'tavelsetup --check=' 'tavelsetup|--check|=' '' ''
+# The cursor inside the line: the word up to the cursor counts.
+expect 'tavelsetup --ch sub' 'tavelsetup|--ch|sub' '--check' '' 15 1
+
+# A file in both forms, the option cut short too, blanks and quotes in the word.
+expect 'tavelsetup --export=my\ prof' 'tavelsetup|--export|=|my\ prof' 'my profile.txt' filenames
+expect 'tavelsetup --export my\ prof' 'tavelsetup|--export|my\ prof' 'my profile.txt' filenames
+expect 'tavelsetup --export "my prof' 'tavelsetup|--export|"my prof' 'my profile.txt' filenames
+expect "tavelsetup --export='my prof" "tavelsetup|--export|=|'my prof" 'my profile.txt' filenames
+expect 'tavelsetup --check --expo=my\ p' 'tavelsetup|--check|--expo|=|my\ p' 'my profile.txt' filenames
+expect 'tavelsetup --exp pl' 'tavelsetup|--exp|pl' 'plain.txt' filenames
+expect 'tavelsetup --load=' 'tavelsetup|--load|=' "$every_file" filenames
+expect 'tavelsetup --load ' 'tavelsetup|--load|' "$every_file" filenames
+expect 'tavelsetup --load sub/' 'tavelsetup|--load|sub/' 'sub/file.txt|sub/inner' filenames
+# Quotes and backslashes in the name itself.
+expect "tavelsetup --export it\\'s" "tavelsetup|--export|it\\'s" "it's.txt" filenames
+expect "tavelsetup --export=\"it's" "tavelsetup|--export|=|\"it's" "it's.txt" filenames
+expect 'tavelsetup --load q\"' 'tavelsetup|--load|q\"' 'q"uote.txt' filenames
+expect 'tavelsetup --load "q\"' 'tavelsetup|--load|"q\"' 'q"uote.txt' filenames
+expect 'tavelsetup --load back\\' 'tavelsetup|--load|back\\' 'back\slash.txt' filenames
+expect 'tavelsetup --load \*' 'tavelsetup|--load|\*' '*star.txt' filenames
+expect 'tavelsetup --load ~/ho' 'tavelsetup|--load|~/ho' '~/homefile.txt' filenames
+# "=" and ":" in a name: readline replaces only the piece after the last one.
+expect 'tavelsetup --export=a:' 'tavelsetup|--export|=|a|:' 'b.txt' filenames
+expect 'tavelsetup --export=a:b' 'tavelsetup|--export|=|a|:|b' 'b.txt' filenames
+expect 'tavelsetup --export x=' 'tavelsetup|--export|x|=' 'y.txt' filenames
+expect 'tavelsetup --export="a:' 'tavelsetup|--export|=|"a:' 'a:b.txt' filenames
+# The word after a file option is its file, whatever it looks like.
+expect 'tavelsetup --load --o' 'tavelsetup|--load|--o' '--odd' filenames
+expect 'tavelsetup --load -- s' 'tavelsetup|--load|--|s' 'sub' filenames
+
+# DIRECTORY: directories only, also after "--" and after a file option's file.
+expect 'tavelsetup my' 'tavelsetup|my' 'my dir' filenames
+expect 'tavelsetup "my' 'tavelsetup|"my' 'my dir' filenames
+expect 'tavelsetup my\ d' 'tavelsetup|my\ d' 'my dir' filenames
+expect 'tavelsetup ' 'tavelsetup|' "$every_dir" filenames
+expect 'tavelsetup sub/' 'tavelsetup|sub/' 'sub/inner' filenames
+expect 'tavelsetup --check pl' 'tavelsetup|--check|pl' '' filenames
+expect 'tavelsetup -- --o' 'tavelsetup|--|--o' '--odd' filenames
+expect 'tavelsetup --check -- -' 'tavelsetup|--check|--|-' '--odd' filenames
+expect 'tavelsetup --load x --o' 'tavelsetup|--load|x|--o' '' ''
+expect 'tavelsetup --export=plain.txt s' 'tavelsetup|--export|=|plain.txt|s' 'sub' filenames
+
+# A COMP_WORDBREAKS without ":" or without "=" and ":": readline's piece is
+# then longer, and so is each name offered.
+COMP_WORDBREAKS=${COMP_WORDBREAKS//:/}
+expect 'tavelsetup --export=a:' 'tavelsetup|--export|=|a:' 'a:b.txt' filenames
+COMP_WORDBREAKS=${COMP_WORDBREAKS//=/}
+expect 'tavelsetup --export=a:' 'tavelsetup|--export=a:' '--export=a:b.txt' filenames
+expect 'tavelsetup --exp=my\ p' 'tavelsetup|--exp=my\ p' '--exp=my profile.txt' filenames
+
+# The completion knows every long option of --help, and which take a file.
+help_longs=$("$program" --help | sed -n 's/^  *\(-[A-Za-z], \)\{0,1\}\(--[a-z0-9-]*\(=FILE\)\{0,1\}\).*/\2/p' |
+  paste -sd ' ')
+((count++))
+if [[ -z $help_longs || $help_longs != "${_tavelsetup_longs[*]}" ]]; then
+  printf 'FAIL: --help lists [%s], the completion [%s]\n' "$help_longs" "${_tavelsetup_longs[*]}"
+  ((failures++))
+fi
+
+echo "$((count - failures)) passed, $failures failed"
+((failures == 0))
