@@ -75,7 +75,10 @@ void Drop(const std::string& path) {
 }  // namespace
 
 std::string LockFileOf(const std::string& target) {
-  return InDir(HostDir(target), "." + HostLeaf(target) + ".lock");
+  std::string leaf = ".";
+  leaf += HostLeaf(target);
+  leaf += ".lock";
+  return InDir(HostDir(target), leaf);
 }
 
 FileLock::~FileLock() {
@@ -108,8 +111,9 @@ std::optional<FileLock::Conflict> FileLock::Acquire(const std::string& target) {
   for (int attempt = 0; attempt < 20; ++attempt) {
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
-      const mode_t mode = LockMode(target_exists ? &tst : nullptr);
-      if (target_exists && (mode & 0060)) ::fchown(fd, uid_t(-1), tst.st_gid);
+      mode_t mode = LockMode(target_exists ? &tst : nullptr);
+      // The group of the file, where the user is one of it; else the user's.
+      if (target_exists && (mode & 0060) && ::fchown(fd, uid_t(-1), tst.st_gid) != 0) mode &= ~0060;
       ::fchmod(fd, mode);
     } else if (errno == EEXIST) {
       fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);

@@ -245,7 +245,10 @@ bool ProcessRuns(long pid, uint64_t start_time) {
 std::string JournalPath(const std::string& tavel_dos) {
   const std::string target = TargetOf(tavel_dos);
   if (target.empty()) return "";
-  return Absolute(dos::InDir(dos::HostDir(target), "." + dos::HostLeaf(target) + ".journal"));
+  std::string leaf = ".";
+  leaf += dos::HostLeaf(target);
+  leaf += ".journal";
+  return Absolute(dos::InDir(dos::HostDir(target), leaf));
 }
 
 void WriteJournal(const std::string& path, const std::vector<JournalEntry>& entries) {
