@@ -43,12 +43,6 @@ std::string Shown(const std::string& dos_name) {
   return EscapeControls(path);
 }
 
-std::string ShownDir(const std::string& dos_dir) {
-  if (dos_dir.empty()) return "the current directory";
-  const auto host = dos::HostPath(dos_dir);
-  return EscapeControls(host ? *host : Cp437ToUtf8(dos_dir));
-}
-
 std::string Fatal(const dos::IoError& error) {
   std::string line = "tavelsetup: error " + std::to_string(error.code) + " (" +
                      dos::ErrorText(error.code) + "): " + Shown(error.file);

@@ -22,8 +22,6 @@ int OutputError();
 // The host path of a DOS name of the program, as opened: "./TAVEL.PRM",
 // "/srv/bbs/AREAS.PRM"; control bytes escaped.
 std::string Shown(const std::string& dos_name);
-// A directory as the operator knows it: "the current directory" or its path.
-std::string ShownDir(const std::string& dos_dir);
 
 // The lines of the fatal errors, each naming the file as Shown does.
 std::string Fatal(const dos::IoError& error);

@@ -132,7 +132,7 @@ namespace {
 
 // A directory as the operator knows it.
 std::string ShownDir(const std::string& dir) {
-  if (dir.empty()) return "the current directory";
+  if (dir.empty() || dir == ".\\") return "the current directory";
   const auto host = dos::HostPath(dir);
   return host ? *host : Cp437ToUtf8(dir);
 }
@@ -162,8 +162,9 @@ std::vector<Problem> PairProblems(const Places& where, const PairRead& read) {
   if (!read.areas_part.found) {
     out.push_back({a, "file",
                    "not found in " + ShownDir(where.program_dir) +
-                       (where.mail_dir == where.program_dir ? ""
-                                                            : " nor in " + ShownDir(where.mail_dir))});
+                       (where.dromo_dir == where.program_dir
+                            ? ""
+                            : " nor in " + ShownDir(where.dromo_dir))});
   } else if (!read.areas_part.error) {
     const AreasFile& f = read.areas;
     if (f.TooMany()) {

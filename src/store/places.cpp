@@ -75,6 +75,7 @@ Places Locate(const PlaceSources& sources) {
   where.program_dir = SearchedDir(tavel, sources.directory || refuse_env).value_or("");
   const auto mail = SearchedDir(dromo, refuse_env);
   where.mail_dir = mail && !mail->empty() ? *mail : where.program_dir;
+  where.dromo_dir = where.mail_dir;
 
   where.tavel = where.program_dir + "TAVEL.PRM";
   where.tavel_found = dos::FindFirst(where.tavel);

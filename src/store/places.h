@@ -29,6 +29,7 @@ struct Places {
   std::string mail_dir;     // where AREAS.PRM is, or is to be created
   std::string tavel;        // program_dir + "TAVEL.PRM"
   std::string areas;        // mail_dir + "AREAS.PRM"
+  std::string dromo_dir;    // the mail directory searched (DROMO's, else program_dir)
   bool tavel_found = false;
   bool areas_found = false;
 };

@@ -79,5 +79,25 @@ TEST(CheckTest, DamagedRecords) {
   }
 }
 
+// A pair not found names where it was looked for: the program directory,
+// and the mail directory when it is another.
+TEST(CheckTest, FilesNotFoundNameWhereTheyWereLookedFor) {
+  ScriptedHost host;
+  SetHost(&host);
+  Places where;
+  where.program_dir = where.mail_dir = "C:\\PROG\\";
+  where.tavel = "C:\\PROG\\TAVEL.PRM";
+  where.areas = "C:\\PROG\\AREAS.PRM";
+  where.dromo_dir = "C:\\MAIL\\";
+  const PairRead none;
+  EXPECT_EQ(PairProblems(where, none),
+            (std::vector<Problem>{
+                {PairFile::kTavel, "file", "not found in C:\\PROG\\"},
+                {PairFile::kAreas, "file", "not found in C:\\PROG\\ nor in C:\\MAIL\\"}}));
+  where.dromo_dir = where.program_dir;
+  EXPECT_EQ(PairProblems(where, none)[1].what, "not found in C:\\PROG\\");
+  SetHost(nullptr);
+}
+
 }  // namespace
 }  // namespace tavel::test
