@@ -17,6 +17,7 @@
 #include "platform/dosfs.h"
 #include "platform/signals.h"
 #include "platform/terminal_host.h"
+#include "platform/text_escape.h"
 #include "screen/kit.h"
 #include "screen/menu.h"
 #include "screen/shell.h"
@@ -277,7 +278,7 @@ int RunOnTerminal() {
     try {
       where = TakePair(lock, notes);
     } catch (const DirRefused& e) {
-      line = std::string("tavelsetup: ") + e.what();
+      line = "tavelsetup: " + EscapeControls(e.what());
       status = kDirRefused;
     } catch (const dos::IoError& e) {
       line = FatalMessage(e);
