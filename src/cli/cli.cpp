@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/import.h"
 #include "cli/output.h"
 #include "platform/batch_host.h"
 #include "platform/dosfs.h"
@@ -31,20 +32,36 @@ constexpr const char* kUsage =
     "                     ('-': standard output); an existing FILE is replaced\n"
     "      --utf8         with --export: UTF-8 and LF line ends, not code page 437\n"
     "                     and CR LF\n"
+    "      --import=KIND:FILE  append the areas of FILE to AREAS.PRM and save; may be\n"
+    "                     repeated, the files taken in order. KIND is folder.fd or\n"
+    "                     messages.ra (as the Area menu imports them), areas.bbs (the\n"
+    "                     tosser's PATH TAG [NODE]... lines; EchoMail areas, passthru\n"
+    "                     areas left out) or na (an echo list: titles only)\n"
+    "      --titles=FILE  with --import: an echo list of TAG description lines; the\n"
+    "                     descriptions become titles of the imported EchoMail areas\n"
+    "      --update       with --import: an area whose tag AREAS.PRM already has\n"
+    "                     takes the imported path and title instead of being left out\n"
+    "      --dry-run      with --import: show what would change; write nothing\n"
     "\n"
     "TAVEL.PRM is read from and written to DIRECTORY, else the directory in TAVEL,\n"
     "else the current directory. AREAS.PRM is looked for there, then in the\n"
     "directory in DROMO; a new one is made beside TAVEL.PRM. A directory may be a\n"
     "host path or a DOS name such as C:\\BBS, found through DOSDRIVE_C.\n"
     "\n"
-    "Exit status: 0 success; 1 problems found (--check) or input refused (--load);\n"
-    "2 wrong usage; 3 a directory name too long for the files; the run-time error\n"
-    "number when a parameter file cannot be read or written; 32 when another\n"
-    "tavelsetup has the files open.\n";
+    "Imported areas follow the last area, in the order of the files; the import is\n"
+    "refused whole when it would make more than 200 areas, and an area whose tag\n"
+    "AREAS.PRM has is not added again. A whole set-up from the tosser's list and the\n"
+    "network's echo list:\n"
+    "  tavelsetup --import=areas.bbs:/bbs/AREAS.BBS --titles=/bbs/FIDONET.NA /bbs\n"
+    "\n"
+    "Exit status: 0 success; 1 problems found (--check) or input refused (--load,\n"
+    "--import); 2 wrong usage; 3 a directory name too long for the files; the\n"
+    "run-time error number when a parameter file cannot be read or written; 32 when\n"
+    "another tavelsetup has the files open.\n";
 
 constexpr int kUsageError = 2;
 
-enum class Action { kNone, kCheck, kDump, kLoad, kExport };
+enum class Action { kNone, kCheck, kDump, kLoad, kExport, kImport };
 
 struct Options {
   bool help = false;
@@ -54,6 +71,8 @@ struct Options {
   std::string action_name;
   std::string file;  // of --load and --export
   std::optional<std::string> directory;
+  ImportRequest import;  // --import, --titles, --update, --dry-run
+  bool import_option = false;
 };
 
 struct UsageError {
@@ -74,9 +93,10 @@ Options Parse(int argc, char** argv) {
     const char* name;
     bool takes_value;
   };
-  static const Long kLong[] = {{"help", false}, {"version", false}, {"check", false},
-                               {"dump", false}, {"load", true},     {"export", true},
-                               {"utf8", false}};
+  static const Long kLong[] = {{"help", false},   {"version", false}, {"check", false},
+                               {"dump", false},   {"load", true},     {"export", true},
+                               {"utf8", false},   {"import", true},   {"titles", true},
+                               {"update", false}, {"dry-run", false}};
   Options o;
   std::vector<std::string> operands;
   auto apply = [&](const std::string& name, const std::string& value) {
@@ -85,6 +105,12 @@ Options Parse(int argc, char** argv) {
     if (name == "utf8") o.utf8 = true;
     if (name == "check") SetAction(o, Action::kCheck, "--check");
     if (name == "dump") SetAction(o, Action::kDump, "--dump");
+    if (name == "import") SetAction(o, Action::kImport, "--import");
+    if (name == "import" || name == "titles")
+      o.import.sources.push_back(name == "import" ? value : "na:" + value);
+    if (name == "update") o.import.update = true;
+    if (name == "dry-run") o.import.dry_run = true;
+    if (name == "titles" || name == "update" || name == "dry-run") o.import_option = true;
     if (name == "load" || name == "export") {
       SetAction(o, name == "load" ? Action::kLoad : Action::kExport, "--" + name);
       o.file = value;
@@ -150,6 +176,12 @@ Options Parse(int argc, char** argv) {
     o.directory = operands[0];
   }
   if (o.utf8 && o.action != Action::kExport) throw UsageError{"option '--utf8' needs '--export'"};
+  if (o.import_option && o.action != Action::kImport)
+    throw UsageError{"options '--titles', '--update' and '--dry-run' need '--import'"};
+  if (o.action == Action::kImport) {
+    o.import.directory = o.directory;
+    if (const auto problem = ImportUsageProblem(o.import)) throw UsageError{*problem};
+  }
   return o;
 }
 
@@ -171,6 +203,9 @@ int RunAction(const Options& o) {
         break;
       case Action::kExport:
         status = Export(r);
+        break;
+      case Action::kImport:
+        status = Import(o.import);
         break;
       case Action::kNone:
         break;
