@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "config/records.h"
+#include "store/imports.h"
 
 namespace tavel {
 
@@ -38,8 +39,7 @@ void AttributesEditor(int area);
 std::string AttributesText(const AreaRec& area);
 
 // ---- Imports -----------------------------------------------------------------
-
-enum class ImportSource { kFolderFd, kMessagesRa };
+// (the records and their mapping are the store's: store/imports.h)
 
 // Asks for the file, then imports its areas after area `current` (0 on an
 // empty table). True when the file was read, also when nothing was taken.
@@ -47,18 +47,5 @@ bool ImportFolderFd(int current);
 bool ImportMessagesRa(int current);
 // The import after the question: looks `file` up and inserts its records.
 bool ImportAreasFrom(ImportSource source, std::string_view file, int current);
-
-// What one record of either file gives a new area.
-struct ImportedArea {
-  bool skip = false;  // an empty MESSAGES.RA record
-  std::string title;
-  std::string path;
-  uint8_t kind = kKindNet;
-};
-constexpr size_t kFolderFdRecordSize = 122;
-constexpr size_t kMessagesRaRecordSize = 128;
-// `record` holds one whole record; `position` is its number in the file from 1.
-ImportedArea MapFolderFd(const uint8_t* record);
-ImportedArea MapMessagesRa(const uint8_t* record, size_t position);
 
 }  // namespace tavel

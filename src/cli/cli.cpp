@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/import.h"
 #include "cli/output.h"
 #include "platform/batch_host.h"
 #include "platform/dosfs.h"
@@ -21,7 +22,7 @@ namespace {
 
 constexpr int kUsageError = 2;
 
-enum class Action { kNone, kCheck, kDump, kLoad, kExport };
+enum class Action { kNone, kCheck, kDump, kLoad, kExport, kImport };
 
 struct Options {
   bool help = false;
@@ -31,6 +32,8 @@ struct Options {
   std::string action_name;
   std::string file;  // of --load and --export
   std::optional<std::string> directory;
+  ImportRequest import;  // --import, --titles, --update, --dry-run
+  bool import_option = false;
 };
 
 struct UsageError {
@@ -74,6 +77,26 @@ void SetFlag(Options& o, const OptionSpec&, const std::string&) {
   o.*Flag = true;
 }
 
+// --import=KIND:FILE, each taken in order, and --titles=FILE among them (an
+// echo list, read where it stands).
+void TakeImport(Options& o, const OptionSpec& spec, const std::string& value) {
+  if (value.empty())
+    throw UsageError{std::string("option '--") + spec.name + "' needs a file name"};
+  if (std::strcmp(spec.name, "import") == 0) {
+    SetAction(o, Action::kImport, spec);
+    o.import.sources.push_back(value);
+  } else {
+    o.import.sources.push_back("na:" + value);
+    o.import_option = true;
+  }
+}
+
+template <bool ImportRequest::*Flag>
+void SetImportFlag(Options& o, const OptionSpec&, const std::string&) {
+  o.import.*Flag = true;
+  o.import_option = true;
+}
+
 const OptionSpec kOptions[] = {
     {"help", 'h', nullptr, "show this help and exit", SetFlag<&Options::help>},
     {"version", 'V', nullptr, "show the version and exit", SetFlag<&Options::version>},
@@ -91,6 +114,23 @@ const OptionSpec kOptions[] = {
      TakeActionOnFile<Action::kExport>},
     {"utf8", 0, nullptr, "with --export: UTF-8 and LF line ends, not code page 437\nand CR LF",
      SetFlag<&Options::utf8>},
+    {"import", 0, "KIND:FILE",
+     "append the areas of FILE to AREAS.PRM and save; may be\n"
+     "repeated, the files taken in order. KIND is folder.fd or\n"
+     "messages.ra (as the Area menu imports them), areas.bbs (the\n"
+     "tosser's PATH TAG [NODE]... lines; EchoMail areas, passthru\n"
+     "areas left out) or na (an echo list: titles only)",
+     TakeImport},
+    {"titles", 0, "FILE",
+     "with --import: an echo list of TAG description lines; the\n"
+     "descriptions become titles of the imported EchoMail areas",
+     TakeImport},
+    {"update", 0, nullptr,
+     "with --import: an area whose tag AREAS.PRM already has\n"
+     "takes the imported path and title instead of being left out",
+     SetImportFlag<&ImportRequest::update>},
+    {"dry-run", 0, nullptr, "with --import: show what would change; write nothing",
+     SetImportFlag<&ImportRequest::dry_run>},
 };
 
 // getopt_long's code of an option: its short name, else a number past every
@@ -137,10 +177,16 @@ std::string Usage() {
       "--load refuses JSON of more than 16 MB, and says 'nothing to change' when the\n"
       "files would stay as they are.\n"
       "\n"
-      "Exit status: 0 success; 1 problems found (--check) or input refused (--load);\n"
-      "2 wrong usage; 3 a directory that is not there or whose name is too long for\n"
-      "the files; the run-time error number when a parameter file cannot be read or\n"
-      "written; 32 when another tavelsetup has the files open.\n";
+      "Imported areas follow the last area, in the order of the files; the import is\n"
+      "refused whole when it would make more than 200 areas, and an area whose tag\n"
+      "AREAS.PRM has is not added again. A whole set-up from the tosser's list and the\n"
+      "network's echo list:\n"
+      "  tavelsetup --import=areas.bbs:/bbs/AREAS.BBS --titles=/bbs/FIDONET.NA /bbs\n"
+      "\n"
+      "Exit status: 0 success; 1 problems found (--check) or input refused (--load,\n"
+      "--import); 2 wrong usage; 3 a directory that is not there or whose name is too\n"
+      "long for the files; the run-time error number when a parameter file cannot be\n"
+      "read or written; 32 when another tavelsetup has the files open.\n";
   return text;
 }
 
@@ -217,6 +263,12 @@ Options Parse(int argc, char** argv) {
     o.directory = argv[optind];
   }
   if (o.utf8 && o.action != Action::kExport) throw UsageError{"option '--utf8' needs '--export'"};
+  if (o.import_option && o.action != Action::kImport)
+    throw UsageError{"options '--titles', '--update' and '--dry-run' need '--import'"};
+  if (o.action == Action::kImport) {
+    o.import.directory = o.directory;
+    if (const auto problem = ImportUsageProblem(o.import)) throw UsageError{*problem};
+  }
   return o;
 }
 
@@ -238,6 +290,9 @@ int RunAction(const Options& o) {
         break;
       case Action::kExport:
         status = Export(r);
+        break;
+      case Action::kImport:
+        status = Import(o.import);
         break;
       case Action::kNone:
         break;

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "cli/output.h"
+#include "cli/pair_edit.h"
 #include "config/profile.h"
 #include "config/state.h"
 #include "platform/batch_host.h"
 #include "platform/cp437.h"
-#include "platform/dos_names.h"
 #include "platform/replace.h"
 #include "platform/text_escape.h"
 #include "store/check.h"
@@ -19,7 +19,6 @@
 #include "store/read.h"
 #include "store/recovery.h"
 #include "store/rules.h"
-#include "store/save.h"
 
 namespace tavel::cli {
 namespace {
@@ -49,11 +48,6 @@ void Settle(const Places& where) {
 std::string FileLine(const Problem& p, const Places& where) {
   return Shown(p.file == PairFile::kTavel ? where.tavel : where.areas) + ": " + p.where + ": " +
          EscapeControls(p.what);
-}
-
-[[noreturn]] void TavelTooLong(const std::string& name, uint64_t size) {
-  throw FileRefused(Shown(name) + ": " + std::to_string(size) +
-                    " bytes, more than the record and 64 KB after it");
 }
 
 // The pair whole, as --dump and --export need it: a missing file is reported
@@ -171,62 +165,19 @@ int Load(const Request& r) {
     return 1;
   }
 
-  // One copy at a time on the pair, as in the full-screen program.
-  Places where = Where(r);
-  PairLock lock;
-  if (const auto conflict = lock.Acquire(where)) throw ParamFilesInUse(*conflict);
-  if (const auto lines = RecoverPair(where); !lines.empty()) {
-    for (const std::string& line : lines) Err(line);
-    where = Where(r);
-    if (const auto conflict = lock.Acquire(where)) throw ParamFilesInUse(*conflict);
-  }
-
-  // The files as they are, or the values of new ones where there are none.
-  PairImage image;
-  LoadedPair loaded;
-  if (where.tavel_found) {
-    const TavelFile tavel = ReadTavel(where.tavel, kMaxTavelTail);
-    if (!tavel.tail_read) TavelTooLong(where.tavel, tavel.size);
-    RequireWhole(tavel, where.tavel);
-    image.params = tavel.params;
-    image.tavel_tail = tavel.tail;
-    loaded.tavel = tavel.loaded;
-  } else {
-    DefaultParams(image.params);
-    loaded.tavel = StampNow(where.tavel, 0);
-  }
-  auto new_area = [&] {
-    AreaRec rec{};
-    DefaultArea(rec, dos::NewAreaPath(where.program_dir));
-    return rec;
-  };
-  if (where.areas_found) {
-    const AreasFile areas = ReadAreas(where.areas);
-    RequireUsable(areas, where.areas, true);
-    image.areas = areas.areas;
-    image.areas_tail = areas.tail;
-    loaded.areas = areas.loaded;
-  } else {
-    image.areas = {new_area()};
-    loaded.areas = StampNow(where.areas, 0);
-  }
-
-  if (const auto problem = LoadJson(text, image, new_area)) {
-    // The path holds the input's own keys where they are not plain names.
-    Err("tavelsetup: " + input + ": " + EscapeControls(problem->path + ": " + problem->what));
-    return 1;
-  }
-  // What the full-screen program would not write, written as given.
-  for (const Problem& p : ParamProblems(image.params)) Err(FileLine(p, where));
-  for (const Problem& p : AreaProblems(image.areas, &image.params)) Err(FileLine(p, where));
-
-  if (const auto changed = ChangedFiles(where, loaded); !changed.empty()) {
-    Err("tavelsetup: " + Shown(changed.front() == "TAVEL.PRM" ? where.tavel : where.areas) +
-        " was changed by another program; nothing written");
-    return 1;
-  }
-  if (!SavePair(where, image).Any()) Err("tavelsetup: nothing to change");
-  return 0;
+  return EditPair(r.directory, true, [&](OpenPair& pair) -> std::optional<int> {
+    const Places& where = pair.where;
+    PairImage& image = pair.image;
+    if (const auto problem = LoadJson(text, image, [&] { return pair.NewArea(); })) {
+      // The path holds the input's own keys where they are not plain names.
+      Err("tavelsetup: " + input + ": " + EscapeControls(problem->path + ": " + problem->what));
+      return 1;
+    }
+    // What the full-screen program would not write, written as given.
+    for (const Problem& p : ParamProblems(image.params)) Err(FileLine(p, where));
+    for (const Problem& p : AreaProblems(image.areas, &image.params)) Err(FileLine(p, where));
+    return std::nullopt;
+  });
 }
 
 }  // namespace tavel::cli

@@ -59,7 +59,9 @@ TEST_F(CliConventionsE2e, OptionsFollowGnuConventions) {
   } cases[] = {
       {"--chec", 0, "", ""},
       {"--c .", 0, "", ""},
-      {"--d", 0, dump.out, ""},
+      {"--du", 0, dump.out, ""},
+      {"--d", 2, "",
+       "tavelsetup: option '--d' is ambiguous; possibilities: '--dump' '--dry-run'\n" + kTryHelp},
       {". --dump", 0, dump.out, ""},
       {"--exp=-", 0, profile.out, ""},
       {"--e - .", 0, profile.out, ""},

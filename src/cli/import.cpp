@@ -1,0 +1,311 @@
+#include "cli/import.h"
+
+#include <sys/stat.h>
+
+#include <unordered_map>
+#include <unordered_set>
+
+#include "cli/output.h"
+#include "cli/pair_edit.h"
+#include "platform/cp437.h"
+#include "platform/dos_names.h"
+#include "platform/dosfs.h"
+#include "platform/text_escape.h"
+#include "store/area_lists.h"
+#include "store/imports.h"
+
+namespace tavel::cli {
+namespace {
+
+// An area list is a few hundred kB at the most.
+constexpr size_t kMaxListFile = 4u << 20;
+
+enum class Kind { kFolderFd, kMessagesRa, kAreasBbs, kEchoList };
+
+struct Spec {
+  Kind kind;
+  std::string file;
+};
+
+std::optional<Spec> ParseSpec(std::string_view text) {
+  static const struct {
+    const char* name;
+    Kind kind;
+  } kKinds[] = {{"folder.fd", Kind::kFolderFd},
+                {"messages.ra", Kind::kMessagesRa},
+                {"areas.bbs", Kind::kAreasBbs},
+                {"na", Kind::kEchoList}};
+  const size_t colon = text.find(':');
+  if (colon == std::string_view::npos || colon + 1 == text.size()) return std::nullopt;
+  std::string name(text.substr(0, colon));
+  for (char& c : name)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  for (const auto& k : kKinds)
+    if (name == k.name) return Spec{k.kind, std::string(text.substr(colon + 1))};
+  return std::nullopt;
+}
+
+// One source as read, before the pair is opened.
+struct Source {
+  Kind kind;
+  std::string shown;                  // the file as given, control bytes escaped
+  std::vector<ImportedArea> records;  // of FOLDER.FD and MESSAGES.RA
+  size_t records_given = 0;           // all their areas, kept or not
+  AreasBbs bbs;
+  EchoList echoes;
+};
+
+// Why a file cannot be read; the store refuses anything but a regular file as
+// access denied.
+std::string Reason(const dos::IoError& e, const std::string& dos_name) {
+  const auto host = dos::HostPath(dos_name);
+  struct stat st;
+  if (e.code == dos::kAccessDenied && host && ::stat(host->c_str(), &st) == 0 &&
+      !S_ISREG(st.st_mode))
+    return S_ISDIR(st.st_mode) ? "Is a directory" : "not a regular file";
+  return dos::ReasonText(e);
+}
+
+// The whole text of a list, at most kMaxListFile bytes; nullopt after saying
+// why not.
+std::optional<std::string> ReadList(const std::string& dos_name, const std::string& shown) {
+  try {
+    dos::InFile in(dos_name);
+    // One byte more than the size shows a file that grew since.
+    std::string text(size_t(std::min<uint64_t>(in.size(), kMaxListFile)) + 1, '\0');
+    const size_t got = in.size() > kMaxListFile
+                           ? text.size()
+                           : in.Read(reinterpret_cast<uint8_t*>(text.data()), text.size());
+    if (got > kMaxListFile) {
+      Err("tavelsetup: " + shown + ": more than 4 MB, far more than an area list; not read");
+      return std::nullopt;
+    }
+    text.resize(got);
+    return text;
+  } catch (const dos::IoError& e) {
+    Err("tavelsetup: " + shown + ": " + Reason(e, dos_name));
+    return std::nullopt;
+  }
+}
+
+void ReportProblems(const Source& s, const ListProblems& p, const char* outcome) {
+  for (const ListProblem& q : p.problems)
+    Err("tavelsetup: " + s.shown + " line " + std::to_string(q.line) + ": " +
+        EscapeControls(q.tag) + ": " + q.what + "; " + outcome);
+  if (p.more > 0)
+    Err("tavelsetup: " + s.shown + ": " + std::to_string(p.more) + " more lines " + outcome);
+}
+
+// Reads one source, reporting the lines it cannot use; nullopt when it
+// cannot be used at all.
+std::optional<Source> ReadSource(const Spec& spec) {
+  Source s{spec.kind, EscapeControls(spec.file), {}, 0, {}, {}};
+  const auto dos_name = dos::Utf8ToCp437(spec.file);
+  if (!dos_name) {
+    Err("tavelsetup: " + s.shown + ": a name that code page 437 cannot hold");
+    return std::nullopt;
+  }
+  if (spec.kind == Kind::kFolderFd || spec.kind == Kind::kMessagesRa) {
+    const ImportSource source =
+        spec.kind == Kind::kFolderFd ? ImportSource::kFolderFd : ImportSource::kMessagesRa;
+    // More than the table holds are only counted.
+    RecordImport read = ReadImportFile(source, *dos_name, AreaTable::kMaxAreas + 1, true);
+    if (read.error) {
+      Err("tavelsetup: " + s.shown + ": " + Reason(*read.error, *dos_name));
+      return std::nullopt;
+    }
+    if (read.short_tail) {
+      std::string size;
+      try {
+        size = std::to_string(dos::FileSize(*dos_name)) + " bytes, ";
+      } catch (const dos::IoError&) {
+        // Gone since: the line says what was seen.
+      }
+      Err("tavelsetup: " + s.shown + ": " + size + "not a whole number of " +
+          std::to_string(RecordSize(source)) + "-byte records; nothing imported");
+      return std::nullopt;
+    }
+    s.records = std::move(read.areas);
+    s.records_given = read.given;
+    return s;
+  }
+  const auto text = ReadList(*dos_name, s.shown);
+  if (!text) return std::nullopt;
+  if (spec.kind == Kind::kAreasBbs) {
+    s.bbs = ReadAreasBbs(*text);
+    ReportProblems(s, s.bbs.problems, "not imported");
+    if (s.bbs.too_many) {
+      Err("tavelsetup: " + s.shown + ": more than " + std::to_string(kMaxListedAreas) +
+          " areas, far more than the table holds; nothing imported");
+      return std::nullopt;
+    }
+  } else {
+    s.echoes = ReadEchoList(*text);
+    ReportProblems(s, s.echoes.problems, "not used");
+    if (s.echoes.too_many) {
+      Err("tavelsetup: " + s.shown + ": more than " + std::to_string(kMaxListedEchoes) +
+          " echoes; not read");
+      return std::nullopt;
+    }
+  }
+  return s;
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return s;
+}
+
+std::string Quoted(const std::string& cp437) {
+  return "'" + EscapeControls(Cp437ToUtf8(cp437)) + "'";
+}
+
+// What the import would change, one line an area: the added areas with their
+// tag, title and path, the changed ones with what changes.
+void PrintAreaChanges(const Places& where, const std::vector<AreaRec>& before,
+                      const std::vector<AreaRec>& after) {
+  const std::string file = Shown(where.areas);
+  for (size_t k = 1; k <= after.size(); ++k) {
+    const AreaRec& a = after[k - 1];
+    std::string line = file + ": area " + std::to_string(k) + ": ";
+    if (k > before.size()) {
+      line += "added: Tag " + Quoted(a.Get(ar::Tag)) + ", Title " + Quoted(a.Get(ar::Title)) +
+              ", Path " + Quoted(a.Get(ar::Path));
+    } else if (a == before[k - 1]) {
+      continue;
+    } else {
+      const AreaRec& b = before[k - 1];
+      line += "changed: Tag " + Quoted(a.Get(ar::Tag));
+      for (const auto& [name, field] : {std::pair{"Title", ar::Title}, std::pair{"Path", ar::Path}})
+        if (a.Get(field) != b.Get(field))
+          line +=
+              std::string(", ") + name + " " + Quoted(b.Get(field)) + " to " + Quoted(a.Get(field));
+    }
+    Out(line + "\n");
+  }
+}
+
+// The titles of the echo lists by tag, the first list naming a tag winning;
+// what a title lost is reported once, when an area takes it.
+class Titles {
+ public:
+  explicit Titles(const std::vector<Source>& sources) {
+    for (const Source& s : sources)
+      for (const EchoTitle& e : s.echoes.echoes) titles_.emplace(e.tag, Entry{&e, &s.shown});
+  }
+  std::string For(const std::string& tag) {
+    const auto it = titles_.find(tag);
+    if (it == titles_.end()) return tag;
+    const EchoTitle& e = *it->second.title;
+    if (reported_.insert(&e).second) {
+      const std::string at =
+          "tavelsetup: " + *it->second.file + " line " + std::to_string(e.line) + ": " + tag + ": ";
+      if (e.cut) Err(at + "title cut to 40 characters");
+      if (e.replaced > 0)
+        Err(at + std::to_string(e.replaced) + (e.replaced == 1 ? " character" : " characters") +
+            " that code page 437 cannot hold written as '?'");
+    }
+    return e.title;
+  }
+
+ private:
+  struct Entry {
+    const EchoTitle* title;
+    const std::string* file;
+  };
+  std::unordered_map<std::string, Entry> titles_;
+  std::unordered_set<const EchoTitle*> reported_;
+};
+
+}  // namespace
+
+std::optional<std::string> ImportUsageProblem(const ImportRequest& r) {
+  bool areas = false;
+  for (const std::string& source : r.sources) {
+    const auto spec = ParseSpec(source);
+    if (!spec)
+      return "'" + EscapeControls(source) +
+             "' is not KIND:FILE, KIND one of folder.fd, messages.ra, areas.bbs, na";
+    areas = areas || spec->kind != Kind::kEchoList;
+  }
+  if (!areas)
+    return "an echo list gives titles to imported areas: '--import' of folder.fd, messages.ra "
+           "or areas.bbs is needed";
+  return std::nullopt;
+}
+
+int Import(const ImportRequest& r) {
+  // Every file is read, and refused whole, before the pair is locked.
+  std::vector<Source> sources;
+  for (const std::string& text : r.sources) {
+    const auto spec = ParseSpec(text);
+    auto source = spec ? ReadSource(*spec) : std::nullopt;
+    if (!source) return 1;
+    sources.push_back(std::move(*source));
+  }
+
+  return EditPair(r.directory, false, [&](OpenPair& pair) -> std::optional<int> {
+    std::vector<AreaRec>& areas = pair.image.areas;
+    if (!pair.areas_found) areas.clear();  // a new AREAS.PRM holds the imported areas alone
+    const std::vector<AreaRec> before = areas;
+
+    // The tags AREAS.PRM has: of its EchoMail and passthru areas.
+    std::unordered_map<std::string, size_t> by_tag;
+    for (size_t k = 1; k <= areas.size(); ++k) {
+      const uint8_t kind = areas[k - 1].Get(ar::Kind);
+      const std::string tag = Upper(areas[k - 1].Get(ar::Tag));
+      if ((kind == kKindEcho || kind == kKindPassthru) && !tag.empty()) by_tag.emplace(tag, k);
+    }
+    Titles titles(sources);
+    size_t uncounted = 0;  // areas of FOLDER.FD and MESSAGES.RA past those kept
+    for (const Source& s : sources) {
+      for (const ImportedArea& in : s.records) {
+        areas.push_back(pair.NewArea());
+        ApplyImported(areas.back(), in);
+      }
+      uncounted += s.records_given - s.records.size();
+      for (const ListedArea& listed : s.bbs.areas) {
+        if (const auto it = by_tag.find(listed.tag); it != by_tag.end()) {
+          AreaRec& area = areas[it->second - 1];
+          const std::string at = "tavelsetup: " + listed.tag + ": ";
+          if (!r.update) {
+            Err(at + "already area " + std::to_string(it->second) + ", not added");
+          } else if (area.Get(ar::Kind) == kKindPassthru) {
+            Err(at + "area " + std::to_string(it->second) + " is a passthru area, not changed");
+          } else {
+            area.Set(ar::Path, listed.path);
+            area.Set(ar::Title, titles.For(listed.tag));
+          }
+          continue;
+        }
+        AreaRec area = pair.NewArea();
+        area.Set(ar::Kind, kKindEcho);
+        area.Set(ar::Tag, listed.tag);
+        area.Set(ar::Path, listed.path);
+        area.Set(ar::Title, titles.For(listed.tag));
+        area.Set(ar::OriginNumber, 1);
+        areas.push_back(area);
+        by_tag.emplace(listed.tag, areas.size());
+      }
+    }
+
+    // The result is checked whole before anything is written.
+    if (const size_t total = areas.size() + uncounted; total > size_t(AreaTable::kMaxAreas)) {
+      Err("tavelsetup: " + std::to_string(total) + " areas after the import, at most " +
+          std::to_string(AreaTable::kMaxAreas));
+      return 1;
+    }
+    if (areas == before) {
+      Err("tavelsetup: nothing to change");
+      return 0;
+    }
+    if (r.dry_run) {
+      PrintAreaChanges(pair.where, before, areas);
+      return 0;
+    }
+    return std::nullopt;
+  });
+}
+
+}  // namespace tavel::cli
