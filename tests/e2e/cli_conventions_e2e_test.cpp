@@ -86,7 +86,7 @@ TEST_F(CliConventionsE2e, OptionsFollowGnuConventions) {
       {"--checks", 2, "", "tavelsetup: unrecognized option '--checks'\n" + kTryHelp},
       {"--bogus=x", 2, "", "tavelsetup: unrecognized option '--bogus=x'\n" + kTryHelp},
       {"-hx", 2, "", "tavelsetup: invalid option -- 'x'\n" + kTryHelp},
-      {"--c --d", 2, "",
+      {"--c --du", 2, "",
        "tavelsetup: options '--check' and '--dump' cannot be used together\n" + kTryHelp},
       {"--dump --l -", 2, "",
        "tavelsetup: options '--dump' and '--load' cannot be used together\n" + kTryHelp},
