@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/diff.h"
 #include "cli/output.h"
 #include "platform/batch_host.h"
 #include "platform/dosfs.h"
@@ -31,6 +32,12 @@ constexpr const char* kUsage =
     "                     ('-': standard output); an existing FILE is replaced\n"
     "      --utf8         with --export: UTF-8 and LF line ends, not code page 437\n"
     "                     and CR LF\n"
+    "      --diff[=OTHER] what differs between the files and their backups TAVEL.BAK\n"
+    "                     and AREAS.BAK, or OTHER: a directory holding a pair, or\n"
+    "                     JSON as --dump writes it ('-': standard input); one line\n"
+    "                     a change, as 'TAVEL.PRM: SysOp: \"Joe\" -> \"Joe Smith\"'\n"
+    "      --fields=FILE  every field of FILE (a TAVEL.PRM, an AREAS.PRM, a backup or\n"
+    "                     JSON) in one line each, for git diff's textconv\n"
     "\n"
     "TAVEL.PRM is read from and written to DIRECTORY, else the directory in TAVEL,\n"
     "else the current directory. AREAS.PRM is looked for there, then in the\n"
@@ -40,11 +47,12 @@ constexpr const char* kUsage =
     "Exit status: 0 success; 1 problems found (--check) or input refused (--load);\n"
     "2 wrong usage; 3 a directory name too long for the files; the run-time error\n"
     "number when a parameter file cannot be read or written; 32 when another\n"
-    "tavelsetup has the files open.\n";
+    "tavelsetup has the files open. --diff and --fields: 0 nothing differs, 1\n"
+    "something differs (--diff), 2 trouble.\n";
 
 constexpr int kUsageError = 2;
 
-enum class Action { kNone, kCheck, kDump, kLoad, kExport };
+enum class Action { kNone, kCheck, kDump, kLoad, kExport, kDiff, kFields };
 
 struct Options {
   bool help = false;
@@ -52,7 +60,7 @@ struct Options {
   bool utf8 = false;
   Action action = Action::kNone;
   std::string action_name;
-  std::string file;  // of --load and --export
+  std::string file;  // of --load, --export and --fields; --diff's OTHER
   std::optional<std::string> directory;
 };
 
@@ -73,10 +81,11 @@ Options Parse(int argc, char** argv) {
   struct Long {
     const char* name;
     bool takes_value;
+    bool value_optional = false;  // given only as --name=VALUE
   };
-  static const Long kLong[] = {{"help", false}, {"version", false}, {"check", false},
-                               {"dump", false}, {"load", true},     {"export", true},
-                               {"utf8", false}};
+  static const Long kLong[] = {{"help", false}, {"version", false},    {"check", false},
+                               {"dump", false}, {"load", true},        {"export", true},
+                               {"utf8", false}, {"diff", false, true}, {"fields", true}};
   Options o;
   std::vector<std::string> operands;
   auto apply = [&](const std::string& name, const std::string& value) {
@@ -87,6 +96,10 @@ Options Parse(int argc, char** argv) {
     if (name == "dump") SetAction(o, Action::kDump, "--dump");
     if (name == "load" || name == "export") {
       SetAction(o, name == "load" ? Action::kLoad : Action::kExport, "--" + name);
+      o.file = value;
+    }
+    if (name == "diff" || name == "fields") {
+      SetAction(o, name == "diff" ? Action::kDiff : Action::kFields, "--" + name);
       o.file = value;
     }
   };
@@ -130,7 +143,11 @@ Options Parse(int argc, char** argv) {
         if (value.empty())
           throw UsageError{"option '--" + std::string(match->name) + "' needs a file name"};
       } else if (eq != std::string::npos) {
-        throw UsageError{"option '--" + std::string(match->name) + "' doesn't allow an argument"};
+        if (!match->value_optional)
+          throw UsageError{"option '--" + std::string(match->name) + "' doesn't allow an argument"};
+        value = arg.substr(eq + 1);
+        if (value.empty())
+          throw UsageError{"option '--" + std::string(match->name) + "' needs a file name"};
       }
       apply(match->name, value);
       continue;
@@ -150,6 +167,8 @@ Options Parse(int argc, char** argv) {
     o.directory = operands[0];
   }
   if (o.utf8 && o.action != Action::kExport) throw UsageError{"option '--utf8' needs '--export'"};
+  if (o.action == Action::kFields && o.directory)
+    throw UsageError{"option '--fields' takes no DIRECTORY"};
   return o;
 }
 
@@ -171,6 +190,12 @@ int RunAction(const Options& o) {
         break;
       case Action::kExport:
         status = Export(r);
+        break;
+      case Action::kDiff:
+        status = Diff(r);
+        break;
+      case Action::kFields:
+        status = Fields(r);
         break;
       case Action::kNone:
         break;
