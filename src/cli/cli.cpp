@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/diff.h"
 #include "cli/import.h"
 #include "cli/output.h"
 #include "platform/batch_host.h"
@@ -22,7 +23,7 @@ namespace {
 
 constexpr int kUsageError = 2;
 
-enum class Action { kNone, kCheck, kDump, kLoad, kExport, kImport };
+enum class Action { kNone, kCheck, kDump, kLoad, kExport, kImport, kDiff, kFields };
 
 struct Options {
   bool help = false;
@@ -30,7 +31,7 @@ struct Options {
   bool utf8 = false;
   Action action = Action::kNone;
   std::string action_name;
-  std::string file;  // of --load and --export
+  std::string file;  // of --load, --export and --fields; --diff's OTHER
   std::optional<std::string> directory;
   ImportRequest import;  // --import, --titles, --update, --dry-run
   bool import_option = false;
@@ -49,6 +50,7 @@ struct OptionSpec {
   const char* value;  // the argument's name in the usage; nullptr: none
   const char* help;   // the usage's text; '\n' starts an indented line
   void (*apply)(Options& o, const OptionSpec& spec, const std::string& value);
+  bool value_optional = false;  // given only as --name=VALUE
 };
 
 void SetAction(Options& o, Action a, const OptionSpec& spec) {
@@ -75,6 +77,12 @@ void TakeActionOnFile(Options& o, const OptionSpec& spec, const std::string& val
 template <bool Options::*Flag>
 void SetFlag(Options& o, const OptionSpec&, const std::string&) {
   o.*Flag = true;
+}
+
+// --diff with or without its OTHER.
+void TakeDiff(Options& o, const OptionSpec& spec, const std::string& value) {
+  SetAction(o, Action::kDiff, spec);
+  o.file = value;
 }
 
 // --import=KIND:FILE, each taken in order, and --titles=FILE among them (an
@@ -131,6 +139,16 @@ const OptionSpec kOptions[] = {
      SetImportFlag<&ImportRequest::update>},
     {"dry-run", 0, nullptr, "with --import: show what would change; write nothing",
      SetImportFlag<&ImportRequest::dry_run>},
+    {"diff", 0, "OTHER",
+     "what differs between the files and their backups TAVEL.BAK\n"
+     "and AREAS.BAK, or OTHER: a directory holding a pair, or\n"
+     "JSON as --dump writes it ('-': standard input); one line\n"
+     "a change, as 'TAVEL.PRM: SysOp: \"Joe\" -> \"Joe Smith\"'",
+     TakeDiff, true},
+    {"fields", 0, "FILE",
+     "every field of FILE (a TAVEL.PRM, an AREAS.PRM, a backup or\n"
+     "JSON) in one line each, for git diff's textconv",
+     TakeActionOnFile<Action::kFields>},
 };
 
 // getopt_long's code of an option: its short name, else a number past every
@@ -156,7 +174,7 @@ std::string Usage() {
   for (const OptionSpec& o : kOptions) {
     std::string left = o.short_name ? std::string("  -") + o.short_name + ", --" : "      --";
     left += o.name;
-    if (o.value) left += std::string("=") + o.value;
+    if (o.value) left += o.value_optional ? std::string("[=") + o.value + "]" : std::string("=") + o.value;
     left.resize(std::max(kColumn, left.size() + 2), ' ');
     text += left;
     for (const char* c = o.help; *c; ++c) {
@@ -186,7 +204,8 @@ std::string Usage() {
       "Exit status: 0 success; 1 problems found (--check) or input refused (--load,\n"
       "--import); 2 wrong usage; 3 a directory that is not there or whose name is too\n"
       "long for the files; the run-time error number when a parameter file cannot be\n"
-      "read or written; 32 when another tavelsetup has the files open.\n";
+      "read or written; 32 when another tavelsetup has the files open. --diff and\n"
+      "--fields: 0 nothing differs, 1 something differs (--diff), 2 trouble.\n";
   return text;
 }
 
@@ -232,7 +251,11 @@ Options Parse(int argc, char** argv) {
   std::string shorts = ":";  // a missing argument is told apart (':')
   for (size_t k = 0; k < std::size(kOptions); ++k) {
     longs.push_back(
-        {kOptions[k].name, kOptions[k].value ? required_argument : no_argument, nullptr, Code(k)});
+        {kOptions[k].name,
+         !kOptions[k].value           ? no_argument
+         : kOptions[k].value_optional ? optional_argument
+                                      : required_argument,
+         nullptr, Code(k)});
     if (kOptions[k].short_name) shorts += kOptions[k].short_name;
   }
   longs.push_back({nullptr, 0, nullptr, 0});
@@ -254,6 +277,9 @@ Options Parse(int argc, char** argv) {
     }
     if (code == '?') throw UsageError{Refusal(word, optopt)};
     const OptionSpec* spec = ByCode(code);
+    // An optional value given as "--name=" names nothing.
+    if (spec->value_optional && optarg && *optarg == '\0')
+      throw UsageError{std::string("option '--") + spec->name + "' needs a file name"};
     spec->apply(o, *spec, optarg ? optarg : "");
   }
   if (argc - optind > 1)
@@ -263,6 +289,8 @@ Options Parse(int argc, char** argv) {
     o.directory = argv[optind];
   }
   if (o.utf8 && o.action != Action::kExport) throw UsageError{"option '--utf8' needs '--export'"};
+  if (o.action == Action::kFields && o.directory)
+    throw UsageError{"option '--fields' takes no DIRECTORY"};
   if (o.import_option && o.action != Action::kImport)
     throw UsageError{"options '--titles', '--update' and '--dry-run' need '--import'"};
   if (o.action == Action::kImport) {
@@ -293,6 +321,12 @@ int RunAction(const Options& o) {
         break;
       case Action::kImport:
         status = Import(o.import);
+        break;
+      case Action::kDiff:
+        status = Diff(r);
+        break;
+      case Action::kFields:
+        status = Fields(r);
         break;
       case Action::kNone:
         break;

@@ -5,8 +5,8 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
-#include "platform/cp437.h"
 #include "platform/dos_names.h"
+#include "store/fields.h"
 
 namespace tavel {
 namespace {
@@ -15,126 +15,19 @@ using Json = nlohmann::ordered_json;
 
 constexpr int kJsonFormat = 1;
 
-enum class Kind { kText, kByte, kSwitch, kAddress, kDomain };
-
-// One field, or a list of `count` fields `stride` bytes apart.
-struct FieldSpec {
-  const char* name;
-  Kind kind;
-  size_t offset;
-  uint8_t max = 0;  // of a text
-  int count = 0;    // 0: a single field
-  size_t stride = 0;
-};
-
-constexpr FieldSpec kParamFields[] = {
-    {"FormatVersion", Kind::kByte, gp::FormatVersion.offset},
-    {"FormatRevision", Kind::kByte, gp::FormatRevision.offset},
-    {"SysOp", Kind::kText, gp::SysOp.offset, gp::SysOp.max},
-    {"MainAddress", Kind::kAddress, gp::MainAddress},
-    {"Origins", Kind::kText, gp::OriginsBase, 80, 10, 81},
-    {"QbbsPath", Kind::kText, gp::QbbsPath.offset, 80},
-    {"UserList_1", Kind::kText, gp::UserList_1.offset, 80},
-    {"UserList_2", Kind::kText, gp::UserList_2.offset, 80},
-    {"TossLog", Kind::kText, gp::TossLog.offset, 80},
-    {"EchoFile", Kind::kText, gp::EchoFile.offset, 80},
-    {"SwapEnabled", Kind::kSwitch, gp::SwapEnabled.offset},
-    {"SwapToEms", Kind::kSwitch, gp::SwapToEms.offset},
-    {"NoSound", Kind::kSwitch, gp::NoSound.offset},
-    {"ScanArea", Kind::kSwitch, gp::ScanArea.offset},
-    {"Macros", Kind::kText, gp::MacrosBase, 80, 10, 81},
-    {"Shells", Kind::kText, gp::ShellsBase, 80, 10, 81},
-    {"Swap", Kind::kText, gp::Swap.offset, 80},
-    {"NodelPath", Kind::kText, gp::NodelPath.offset, 80},
-    {"Akas", Kind::kAddress, gp::AkasBase, 0, 10, kAddressSize},
-    {"Domains", Kind::kDomain, gp::DomainsBase, 0, 20, gp::kDomainSize},
-    {"UseDomains", Kind::kSwitch, gp::UseDomains.offset},
-    {"QuoteHeader", Kind::kText, gp::QuoteHeader.offset, 80},
-    {"TranslateNumbers", Kind::kSwitch, gp::TranslateNumbers.offset},
-    {"PutTearLine", Kind::kSwitch, gp::PutTearLine.offset},
-    {"PutPidLine", Kind::kSwitch, gp::PutPidLine.offset},
-    {"CapitalizeNames", Kind::kSwitch, gp::CapitalizeNames.offset},
-};
-
-constexpr FieldSpec kAreaFields[] = {
-    {"Title", Kind::kText, ar::Title.offset, ar::Title.max},
-    {"Path", Kind::kText, ar::Path.offset, ar::Path.max},
-    {"Kind", Kind::kByte, ar::Kind.offset},
-    {"OriginNumber", Kind::kByte, ar::OriginNumber.offset},
-    {"Tag", Kind::kText, ar::Tag.offset, ar::Tag.max},
-    {"DefaultAttributes", Kind::kByte, ar::DefaultAttributes.offset},
-    {"AkaNumber", Kind::kByte, ar::AkaNumber.offset},
-};
+using fields::Classify;
+using fields::FieldSpec;
+using fields::Hex;
+using fields::kAreaFields;
+using fields::Kind;
+using fields::kParamFields;
+using fields::Slot;
+using fields::TextAt;
 
 template <size_t N>
 using Bytes = std::array<uint8_t, N>;
 
-// What the named fields say about one byte of a record. A byte they fix is
-// not free; a free byte has the value the fields imply (0 for bytes no field
-// covers), and "raw" may give it another value of at least `min_raw`: a
-// length byte beyond a full text's field, a switch that is on but not 1.
-struct Slot {
-  bool free = true;
-  uint8_t implied = 0;
-  uint8_t min_raw = 0;
-};
-
-template <size_t N>
-void ClassifyText(const Bytes<N>& b, size_t off, uint8_t max, std::vector<Slot>& s) {
-  const uint8_t len = b[off];
-  if (len >= max) {
-    s[off] = {true, max, uint8_t(max + 1)};
-    for (size_t i = 1; i <= max; ++i) s[off + i].free = false;
-  } else {
-    s[off].free = false;
-    for (size_t i = 1; i <= len; ++i) s[off + i].free = false;
-  }
-}
-
-template <size_t N, size_t M>
-std::vector<Slot> Classify(const Bytes<N>& b, const FieldSpec (&fields)[M]) {
-  std::vector<Slot> s(N);
-  for (const FieldSpec& f : fields)
-    for (int k = 0; k < std::max(f.count, 1); ++k) {
-      const size_t off = f.offset + size_t(k) * f.stride;
-      switch (f.kind) {
-        case Kind::kByte:
-          s[off].free = false;
-          break;
-        case Kind::kSwitch:
-          if (b[off] == 0)
-            s[off].free = false;
-          else
-            s[off] = {true, 1, 2};
-          break;
-        case Kind::kAddress:
-          for (size_t i = 0; i < kAddressSize; ++i) s[off + i].free = false;
-          break;
-        case Kind::kText:
-          ClassifyText(b, off, f.max, s);
-          break;
-        case Kind::kDomain:
-          s[off].free = false;
-          ClassifyText(b, off + 1, dom::Name.max, s);
-          break;
-      }
-    }
-  return s;
-}
-
 // ---- Dumping ----------------------------------------------------------------
-
-template <size_t N>
-std::string TextAt(const Bytes<N>& b, size_t off, uint8_t max) {
-  const size_t len = std::min<size_t>(b[off], max);
-  return Cp437ToUtf8(std::string_view(reinterpret_cast<const char*>(&b[off + 1]), len));
-}
-
-template <size_t N>
-Address4D AddressAt(const Bytes<N>& b, size_t off) {
-  auto word = [&](size_t o) { return int16_t(uint16_t(b[off + o] | (b[off + o + 1] << 8))); };
-  return {b[off], word(addr::Net), word(addr::Node), word(addr::Point)};
-}
 
 template <size_t N>
 Json FieldValue(const Bytes<N>& b, const FieldSpec& f, size_t off) {
@@ -144,7 +37,7 @@ Json FieldValue(const Bytes<N>& b, const FieldSpec& f, size_t off) {
     case Kind::kSwitch:
       return b[off] != 0;
     case Kind::kAddress:
-      return AddressText(AddressAt(b, off));
+      return AddressText(fields::AddressAt(b, off));
     case Kind::kText:
       return TextAt(b, off, f.max);
     case Kind::kDomain: {
@@ -155,17 +48,6 @@ Json FieldValue(const Bytes<N>& b, const FieldSpec& f, size_t off) {
     }
   }
   return nullptr;
-}
-
-std::string Hex(const uint8_t* p, size_t n) {
-  static const char digits[] = "0123456789abcdef";
-  std::string s;
-  s.reserve(n * 2);
-  for (size_t i = 0; i < n; ++i) {
-    s.push_back(digits[p[i] >> 4]);
-    s.push_back(digits[p[i] & 15]);
-  }
-  return s;
 }
 
 template <size_t N, size_t M>
@@ -182,18 +64,9 @@ Json DumpRecord(const Bytes<N>& b, const FieldSpec (&fields)[M]) {
     out[f.name] = std::move(list);
   }
   // Runs of free bytes that differ from what the fields imply.
-  const std::vector<Slot> slots = Classify(b, fields);
   Json raw = Json::object();
-  for (size_t i = 0; i < N;) {
-    if (!slots[i].free || b[i] == slots[i].implied) {
-      ++i;
-      continue;
-    }
-    size_t end = i;
-    while (end < N && slots[end].free && b[end] != slots[end].implied) ++end;
-    raw[std::to_string(i)] = Hex(&b[i], end - i);
-    i = end;
-  }
+  for (const fields::Run& r : fields::RawRuns(b, fields))
+    raw[std::to_string(r.first)] = Hex(std::span(b).subspan(r.first, r.last - r.first));
   if (!raw.empty()) out["raw"] = std::move(raw);
   return out;
 }
@@ -463,10 +336,8 @@ std::string DumpJson(const PairImage& image) {
   for (const AreaRec& a : image.areas) areas.push_back(DumpRecord(a.bytes, kAreaFields));
   doc["areas"] = std::move(areas);
   Json raw = Json::object();
-  if (!image.tavel_tail.empty())
-    raw["TAVEL.PRM"] = Hex(image.tavel_tail.data(), image.tavel_tail.size());
-  if (!image.areas_tail.empty())
-    raw["AREAS.PRM"] = Hex(image.areas_tail.data(), image.areas_tail.size());
+  if (!image.tavel_tail.empty()) raw["TAVEL.PRM"] = Hex(image.tavel_tail);
+  if (!image.areas_tail.empty()) raw["AREAS.PRM"] = Hex(image.areas_tail);
   if (!raw.empty()) doc["raw"] = std::move(raw);
   return doc.dump(2) + "\n";
 }
@@ -481,7 +352,8 @@ std::optional<JsonProblem> LoadJson(std::string_view text, PairImage& image,
     // it could not hold (1e400, a number of a million digits).
     std::string what = e.what();
     const size_t pos = what.find("] ");
-    return JsonProblem{".", "not JSON: " + (pos == std::string::npos ? what : what.substr(pos + 2))};
+    return JsonProblem{".",
+                       "not JSON: " + (pos == std::string::npos ? what : what.substr(pos + 2))};
   }
   PairImage work = image;
   try {
