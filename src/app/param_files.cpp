@@ -74,8 +74,7 @@ void CreateTavelFile(const std::string& name) {
 }
 
 void CreateAreasFile(const std::string& name) {
-  AreaRec rec;
-  DefaultArea(rec, dos::NewAreaPath(ProgramDir));
+  const AreaRec rec = NewArea(CurrentPlaces());
   dos::ReplaceFile(name, {rec.bytes.begin(), rec.bytes.end()});
   Areas.Append(rec);
   g_loaded.areas = StampNow(name, ar::kSize);
@@ -123,11 +122,8 @@ std::optional<KeptEdits> FindKeptEdits() {
 
 bool UseKeptEdits(const std::string& text) {
   PairImage image = StateImage();
-  const auto problem = LoadJson(text, image, [] {
-    AreaRec rec;
-    DefaultArea(rec, dos::NewAreaPath(ProgramDir));
-    return rec;
-  });
+  const Places where = CurrentPlaces();
+  const auto problem = LoadJson(text, image, [&] { return NewArea(where); });
   if (problem) return false;
   Params = image.params;
   MainAddressText = AddressText(Params.MainAddress());

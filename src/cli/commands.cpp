@@ -23,8 +23,6 @@
 namespace tavel::cli {
 namespace {
 
-// The largest configuration is well under 1 MB as JSON.
-constexpr size_t kMaxJson = 16u << 20;
 
 Places Where(const Request& r) {
   return Locate({r.directory, MissingDir::kRefuse});
@@ -156,7 +154,7 @@ int Load(const Request& r) {
   const std::string input = r.file == "-" ? std::string("standard input") : EscapeControls(r.file);
   std::string text;
   try {
-    text = ReadHostFile(r.file, kMaxJson);
+    text = ReadHostFile(r.file, kMaxJsonBytes);
   } catch (const HostFileError& e) {
     if (e.error == EFBIG)
       Err("tavelsetup: " + input + ": more than 16 MB, far more than a configuration; not read");

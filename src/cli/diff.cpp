@@ -26,8 +26,6 @@ namespace {
 
 constexpr int kDiffers = 1;
 constexpr int kTrouble = 2;
-// The largest configuration is well under 1 MB as JSON.
-constexpr size_t kMaxJson = 16u << 20;
 
 // Trouble that ends the comparison: the line after "tavelsetup: ".
 struct Trouble {
@@ -46,14 +44,10 @@ struct Version {
   std::string tavel_name, areas_name;  // DOS names
 };
 
-std::string TooLong(const std::string& shown, uint64_t size) {
-  return shown + ": " + std::to_string(size) + " bytes, more than the record and 64 KB after it";
-}
-
 // The files as the command line's loaders take them: what they refuse is
 // trouble here too.
 void TakeTavel(const TavelFile& f, const std::string& name, Version& v) {
-  if (!f.tail_read) Refuse(TooLong(Shown(name), f.size));
+  if (!f.tail_read) Refuse(TavelTooLongLine(Shown(name), f.size));
   RequireWhole(f, name);
   v.image.params = f.params;
   v.image.tavel_tail = f.tail;
@@ -162,7 +156,7 @@ std::string InputName(const std::string& file) {
 
 std::string ReadInput(const std::string& file) {
   try {
-    return ReadHostFile(file, kMaxJson);
+    return ReadHostFile(file, kMaxJsonBytes);
   } catch (const HostFileError& e) {
     Refuse(InputName(file) + ": " +
            (e.error == EFBIG
@@ -178,11 +172,7 @@ Version JsonVersion(const std::string& file, const Version& pair, const Places& 
   Version v;
   v.image = pair.image;
   v.tavel = v.areas = true;
-  auto new_area = [&] {
-    AreaRec rec{};
-    DefaultArea(rec, dos::NewAreaPath(where.program_dir));
-    return rec;
-  };
+  auto new_area = [&] { return NewArea(where); };
   if (!pair.tavel) DefaultParams(v.image.params);
   if (!pair.areas) v.image.areas = {new_area()};
   if (const auto problem = LoadJson(text, v.image, new_area))
@@ -276,7 +266,7 @@ int Fields(const Request& r) {
         Refuse(input + ": " + problem->path + ": " + EscapeControls(problem->what));
       tavel = areas = true;
     } else if (size == gp::kSize || (size > gp::kSize && size % ar::kSize != 0)) {
-      if (size > gp::kSize + kMaxTavelTail) Refuse(TooLong(input, size));
+      if (size > gp::kSize + kMaxTavelTail) Refuse(TavelTooLongLine(input, size));
       std::copy_n(bytes, gp::kSize, image.params.bytes.begin());
       image.tavel_tail.assign(bytes + gp::kSize, bytes + size);
       tavel = true;

@@ -43,6 +43,10 @@ std::string Shown(const std::string& dos_name) {
   return EscapeControls(path);
 }
 
+std::string TavelTooLongLine(const std::string& shown, uint64_t size) {
+  return shown + ": " + std::to_string(size) + " bytes, more than the record and 64 KB after it";
+}
+
 std::string Fatal(const dos::IoError& error) {
   std::string line = "tavelsetup: error " + std::to_string(error.code) + " (" +
                      dos::ErrorText(error.code) + "): " + Shown(error.file);

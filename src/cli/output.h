@@ -23,6 +23,10 @@ int OutputError();
 // "/srv/bbs/AREAS.PRM"; control bytes escaped.
 std::string Shown(const std::string& dos_name);
 
+// The refusal of a TAVEL.PRM far longer than its record, for the file shown
+// as `shown`.
+std::string TavelTooLongLine(const std::string& shown, uint64_t size);
+
 // The lines of the fatal errors, each naming the file as Shown does.
 std::string Fatal(const dos::IoError& error);
 std::string Fatal(const TooManyAreas& error);

@@ -11,14 +11,11 @@
 namespace tavel::cli {
 
 AreaRec OpenPair::NewArea() const {
-  AreaRec rec{};
-  DefaultArea(rec, dos::NewAreaPath(where.program_dir));
-  return rec;
+  return tavel::NewArea(where);
 }
 
 void TavelTooLong(const std::string& dos_name, uint64_t size) {
-  throw FileRefused(Shown(dos_name) + ": " + std::to_string(size) +
-                    " bytes, more than the record and 64 KB after it");
+  throw FileRefused(TavelTooLongLine(Shown(dos_name), size));
 }
 
 int EditPair(const std::optional<std::string>& directory, bool keep_partial,

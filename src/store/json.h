@@ -15,6 +15,10 @@
 
 namespace tavel {
 
+// The most JSON a configuration is read from: the largest one is well under
+// 1 MB, and input past this is refused unread.
+constexpr size_t kMaxJsonBytes = 16u << 20;
+
 // The JSON text of the image (indented, ending in a line end).
 std::string DumpJson(const PairImage& image);
 

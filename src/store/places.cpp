@@ -61,6 +61,12 @@ std::optional<std::string> SearchedDir(const Value& v, bool refuse) {
 
 }  // namespace
 
+AreaRec NewArea(const Places& where) {
+  AreaRec rec{};
+  DefaultArea(rec, dos::NewAreaPath(where.program_dir));
+  return rec;
+}
+
 Places Locate(const PlaceSources& sources) {
   Host& host = CurrentHost();
   const bool refuse_env = sources.missing == MissingDir::kRefuse;

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "config/records.h"
+
 namespace tavel {
 
 // The longest directory name a record holds.
@@ -33,6 +35,10 @@ struct Places {
   bool tavel_found = false;
   bool areas_found = false;
 };
+
+// The values of a new area of the pair at `where`: its path the DOS name of
+// the program directory where a drive covers it.
+AreaRec NewArea(const Places& where);
 
 // Finds the places; changes nothing. Throws DirRefused: a value longer than a
 // record's directory (127 characters with its final backslash) or holding

@@ -14,7 +14,7 @@
 namespace tavel {
 namespace {
 
-constexpr uint64_t kMaxKept = 16u << 20;
+constexpr uint64_t kMaxKept = kMaxJsonBytes;
 
 }  // namespace
 
