@@ -14,7 +14,6 @@
 #include <string_view>
 #include <vector>
 
-
 namespace tavel::fuzz {
 
 [[noreturn]] inline void Fail(const std::string& what) {

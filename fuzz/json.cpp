@@ -1,11 +1,12 @@
 // Any text through the JSON loader. Refused input leaves the configuration as
 // it was; accepted input gives a configuration whose dump loads back onto it
 // unchanged, and dumps again to the same text.
+#include "store/json.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "store/json.h"
 #include "config/records.h"
 #include "fuzz_support.h"
 

@@ -220,7 +220,8 @@ ParamLocation TakePair(ParamLock& lock, std::vector<std::string>& notes) {
     try {
       KeepUnsavedEdits();
       const auto kept = FindKeptEdits();
-      note = "tavelsetup: the unsaved edits are kept in " + (kept ? kept->path : std::string("TAVEL.PRM.save"));
+      note = "tavelsetup: the unsaved edits are kept in " +
+             (kept ? kept->path : std::string("TAVEL.PRM.save"));
     } catch (const dos::IoError& e) {
       note = "tavelsetup: the unsaved edits could not be kept: " + dos::ReasonText(e);
     }

@@ -175,8 +175,8 @@ void WarnIfReadOnly() {
 bool OfferKeptEdits() {
   const auto kept = FindKeptEdits();
   if (!kept) return false;
-  const int key =
-      AskWarning("Unsaved edits of " + KeptWhen(kept->mtime) + " were kept.", "Use them ? (Y/N) : ");
+  const int key = AskWarning("Unsaved edits of " + KeptWhen(kept->mtime) + " were kept.",
+                             "Use them ? (Y/N) : ");
   if (key == 'N') {
     DropKeptEdits();
     return false;

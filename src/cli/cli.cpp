@@ -174,7 +174,8 @@ std::string Usage() {
   for (const OptionSpec& o : kOptions) {
     std::string left = o.short_name ? std::string("  -") + o.short_name + ", --" : "      --";
     left += o.name;
-    if (o.value) left += o.value_optional ? std::string("[=") + o.value + "]" : std::string("=") + o.value;
+    if (o.value)
+      left += o.value_optional ? std::string("[=") + o.value + "]" : std::string("=") + o.value;
     left.resize(std::max(kColumn, left.size() + 2), ' ');
     text += left;
     for (const char* c = o.help; *c; ++c) {
@@ -250,12 +251,11 @@ Options Parse(int argc, char** argv) {
   std::vector<option> longs;
   std::string shorts = ":";  // a missing argument is told apart (':')
   for (size_t k = 0; k < std::size(kOptions); ++k) {
-    longs.push_back(
-        {kOptions[k].name,
-         !kOptions[k].value           ? no_argument
-         : kOptions[k].value_optional ? optional_argument
-                                      : required_argument,
-         nullptr, Code(k)});
+    longs.push_back({kOptions[k].name,
+                     !kOptions[k].value           ? no_argument
+                     : kOptions[k].value_optional ? optional_argument
+                                                  : required_argument,
+                     nullptr, Code(k)});
     if (kOptions[k].short_name) shorts += kOptions[k].short_name;
   }
   longs.push_back({nullptr, 0, nullptr, 0});

@@ -23,7 +23,6 @@
 namespace tavel::cli {
 namespace {
 
-
 Places Where(const Request& r) {
   return Locate({r.directory, MissingDir::kRefuse});
 }

@@ -380,7 +380,6 @@ std::vector<uint8_t> ReadPrefix(std::string_view dos_name, size_t size) {
   return data;
 }
 
-
 FileStamp StampFile(std::string_view dos_name, uint64_t max_bytes) {
   FileStamp stamp;
   const auto host = HostPath(dos_name);

@@ -26,8 +26,7 @@ std::string TempName(const std::string& dir, const std::string& leaf) {
 int CreateTemp(const std::string& dir, const std::string& leaf, mode_t mode, std::string& temp) {
   for (int attempt = 0;; ++attempt) {
     temp = TempName(dir, leaf);
-    const int fd =
-        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST || attempt >= 100) return fd;
   }
 }
@@ -138,8 +137,7 @@ bool RestoreInPlace(const std::string& from, const std::string& target) {
   struct stat st;
   bool ok = ::fstat(in, &st) == 0;
   const int out = ok ? OpenNoWait(target, O_WRONLY | O_CLOEXEC) : -1;
-  ok = out >= 0 && CopyContents(in, out) && ::ftruncate(out, st.st_size) == 0 &&
-       Flush(out, target);
+  ok = out >= 0 && CopyContents(in, out) && ::ftruncate(out, st.st_size) == 0 && Flush(out, target);
   if (out >= 0 && ::close(out) != 0) ok = false;
   ::close(in);
   return ok;
@@ -229,8 +227,8 @@ Replacement::Replacement(FileName file, std::vector<uint8_t> data, ReplaceOption
     const std::string leaf = Cp437ToUtf8(options_.backup_leaf);
     const auto bak_leaf = MatchEntry(HostDir(target_), leaf);
     if (links > 1 && !options_.backup_leaf.empty() && bak_leaf &&
-        ::lstat(InDir(HostDir(target_), *bak_leaf).c_str(), &bak) == 0 &&
-        bak.st_dev == st.st_dev && bak.st_ino == st.st_ino)
+        ::lstat(InDir(HostDir(target_), *bak_leaf).c_str(), &bak) == 0 && bak.st_dev == st.st_dev &&
+        bak.st_ino == st.st_ino)
       --links;
     in_place_ = special_ || links > 1;
   } else if (errno != ENOENT) {

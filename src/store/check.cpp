@@ -4,8 +4,8 @@
 
 #include "config/convert.h"
 #include "platform/cp437.h"
-#include "platform/dosfs.h"
 #include "platform/dos_names.h"
+#include "platform/dosfs.h"
 #include "store/errors.h"
 
 namespace tavel {
@@ -24,9 +24,9 @@ void CheckLength(const ByteRecord<N>& rec, StrField f, PairFile file, const std:
                  std::vector<Problem>& out) {
   const uint8_t len = rec.bytes[f.offset];
   if (len > f.max)
-    out.push_back({file, where,
-                   "length " + std::to_string(len) + " is beyond the field's " +
-                       std::to_string(f.max)});
+    out.push_back(
+        {file, where,
+         "length " + std::to_string(len) + " is beyond the field's " + std::to_string(f.max)});
 }
 
 // The path check of the directories editor and the area editor.
@@ -46,7 +46,8 @@ std::vector<Problem> ParamProblems(const GlobalParams& p) {
                    std::to_string(p.Get(gp::FormatVersion)) + " is not " +
                        std::to_string(gp::kCurrentFormatVersion) + " (a save rewrites it)"});
   CheckLength(p, gp::SysOp, t, "SysOp", out);
-  for (int n = 1; n <= 10; ++n) CheckLength(p, gp::Origin(n), t, "Origins " + std::to_string(n), out);
+  for (int n = 1; n <= 10; ++n)
+    CheckLength(p, gp::Origin(n), t, "Origins " + std::to_string(n), out);
   const struct {
     const char* name;
     StrField field;
@@ -116,14 +117,15 @@ std::vector<Problem> AreaProblems(const std::vector<AreaRec>& areas, const Globa
           if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
         const auto [it, fresh] = tags.emplace(key, k);
         if (!fresh)
-          out.push_back({f, where,
-                         "tag " + Quoted(tag) + " is also the tag of area " +
-                             std::to_string(it->second)});
+          out.push_back(
+              {f, where,
+               "tag " + Quoted(tag) + " is also the tag of area " + std::to_string(it->second)});
       }
     }
     // As the area editor checks a path that is not a board number.
     const std::string path = a.Get(ar::Path);
-    if (kind >= 1 && kind <= 3 && !IsInteger(path)) CheckExists(path, false, f, where + ": Path", out);
+    if (kind >= 1 && kind <= 3 && !IsInteger(path))
+      CheckExists(path, false, f, where + ": Path", out);
   }
   return out;
 }
@@ -156,15 +158,15 @@ std::vector<Problem> PairProblems(const Places& where, const PairRead& read) {
       params = &f.params;
       add(ParamProblems(f.params));
     } else {
-      out.push_back({t, "file", "too short to load; the program stops with error 100 (Disk read error)"});
+      out.push_back(
+          {t, "file", "too short to load; the program stops with error 100 (Disk read error)"});
     }
   }
   if (!read.areas_part.found) {
-    out.push_back({a, "file",
-                   "not found in " + ShownDir(where.program_dir) +
-                       (where.dromo_dir == where.program_dir
-                            ? ""
-                            : " nor in " + ShownDir(where.dromo_dir))});
+    out.push_back(
+        {a, "file",
+         "not found in " + ShownDir(where.program_dir) +
+             (where.dromo_dir == where.program_dir ? "" : " nor in " + ShownDir(where.dromo_dir))});
   } else if (!read.areas_part.error) {
     const AreasFile& f = read.areas;
     if (f.TooMany()) {

@@ -78,8 +78,8 @@ std::optional<Journal> Parse(const std::string& path) {
     if (!(f >> word >> j.pid >> j.start_time) || word != "process") return std::nullopt;
   }
   while (std::getline(in, line)) {
-    if (line == "end") return j.entries.empty() || j.entries.size() > 2 ? std::nullopt
-                                                                         : std::optional(j);
+    if (line == "end")
+      return j.entries.empty() || j.entries.size() > 2 ? std::nullopt : std::optional(j);
     std::istringstream f(line);
     std::string word, target, temp, backup, mode;
     JournalEntry e;
@@ -192,8 +192,7 @@ int Leftovers(const std::string& dir, const std::vector<std::string>& leaves, bo
     if (pid_dot == std::string::npos) continue;
     const std::string leaf = stem.substr(0, pid_dot);
     const std::string pid = stem.substr(pid_dot + 1, n_dot - pid_dot - 1);
-    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos ||
-        pid.size() > 9)
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos || pid.size() > 9)
       continue;
     bool ours = false;
     for (const std::string& l : leaves) ours = ours || l == leaf;

@@ -19,7 +19,8 @@ std::optional<dos::FileLock::Conflict> LockFile(dos::FileLock& lock, const std::
 
 std::optional<LockConflict> PairLock::Acquire(const Places& where) {
   Release();
-  if (const auto c = LockFile(tavel_, where.tavel)) return LockConflict{"TAVEL.PRM", c->pid, where.tavel};
+  if (const auto c = LockFile(tavel_, where.tavel))
+    return LockConflict{"TAVEL.PRM", c->pid, where.tavel};
   if (const auto c = LockFile(areas_, where.areas)) {
     tavel_.Release();
     return LockConflict{"AREAS.PRM", c->pid, where.areas};

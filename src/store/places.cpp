@@ -27,7 +27,8 @@ std::string DirName(const Value& v) {
   // turns each name back into the host's when it opens a file.
   auto dir = dos::Utf8ToCp437(v.text);
   if (!dir)
-    throw DirRefused(v.label + " '" + v.text + "' holds characters that code page 437 cannot write");
+    throw DirRefused(v.label + " '" + v.text +
+                     "' holds characters that code page 437 cannot write");
   if (dir->back() != '\\') *dir += '\\';
   if (dir->size() > kMaxDirLength)
     throw DirRefused(v.label + " '" + v.text + "' is longer than " + std::to_string(kMaxDirLength) +

@@ -128,7 +128,8 @@ PairRead ReadPair(const Places& where, uint64_t keep_after) {
         }
       }
     };
-    read(where.tavel, r.tavel_part, tavel_seen, [&] { r.tavel = ReadTavel(where.tavel, keep_after); });
+    read(where.tavel, r.tavel_part, tavel_seen,
+         [&] { r.tavel = ReadTavel(where.tavel, keep_after); });
     read(where.areas, r.areas_part, areas_seen, [&] { r.areas = ReadAreas(where.areas); });
     if (last) return r;
     const bool saving = !journal.empty() && CheckJournal(journal) == JournalState::kLive;
@@ -139,8 +140,7 @@ PairRead ReadPair(const Places& where, uint64_t keep_after) {
     };
     const bool same = opened(r.tavel_part, r.tavel.loaded, tavel_seen) &&
                       opened(r.areas_part, r.areas.loaded, areas_seen);
-    if (!saving && same && SeenNow(where.tavel) == tavel_seen &&
-        SeenNow(where.areas) == areas_seen)
+    if (!saving && same && SeenNow(where.tavel) == tavel_seen && SeenNow(where.areas) == areas_seen)
       return r;
   }
 }

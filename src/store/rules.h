@@ -8,8 +8,8 @@
 namespace tavel {
 
 struct StartRules {
-  bool old_format = false;       // FormatVersion or FormatRevision not the current one
-  bool pid_line_set = false;     // PutPidLine switched on, as PutTearLine was off too
+  bool old_format = false;    // FormatVersion or FormatRevision not the current one
+  bool pid_line_set = false;  // PutPidLine switched on, as PutTearLine was off too
   bool Changed() const { return old_format || pid_line_set; }
 };
 // Switches the PID line on when it and the tear line are both off; tells

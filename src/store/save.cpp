@@ -71,8 +71,10 @@ Saved SavePair(const Places& where, const PairImage& image) {
   // are whole, new or old, before a signal can end the program.
   const dos::SignalsHeld held;
   std::optional<dos::Replacement> tavel, areas;
-  if (saved.tavel) tavel.emplace(dos::DosFile(where.tavel), tavel_bytes, dos::ReplaceOptions{{}, "TAVEL.BAK"});
-  if (saved.areas) areas.emplace(dos::DosFile(where.areas), areas_bytes, dos::ReplaceOptions{{}, "AREAS.BAK"});
+  if (saved.tavel)
+    tavel.emplace(dos::DosFile(where.tavel), tavel_bytes, dos::ReplaceOptions{{}, "TAVEL.BAK"});
+  if (saved.areas)
+    areas.emplace(dos::DosFile(where.areas), areas_bytes, dos::ReplaceOptions{{}, "AREAS.BAK"});
 
   std::vector<JournalEntry> entries;
   for (const auto* r : {&tavel, &areas})

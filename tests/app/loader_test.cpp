@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/app.h"
-#include "store/places.h"
 #include "app_fixture.h"
+#include "store/places.h"
 
 namespace tavel::test {
 namespace {

@@ -40,8 +40,9 @@ TEST(CliLoad, AWriteByAnotherProgramBetweenReadAndSaveIsRefused) {
   const std::string err = testing::internal::GetCapturedStderr();
   SetReadHook(nullptr);
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(err, "tavelsetup: " + dir.string() + "/TAVEL.PRM was changed by another program; "
-                 "nothing written\n");
+  EXPECT_EQ(err, "tavelsetup: " + dir.string() +
+                     "/TAVEL.PRM was changed by another program; "
+                     "nothing written\n");
   EXPECT_EQ(ReadFile(dir / "TAVEL.PRM"), RecordBytes(other));
   EXPECT_FALSE(fs::exists(dir / "TAVEL.BAK"));
 

@@ -61,7 +61,8 @@ TEST_F(CliConventionsE2e, OptionsFollowGnuConventions) {
       {"--c .", 0, "", ""},
       {"--du", 0, dump.out, ""},
       {"--d", 2, "",
-       "tavelsetup: option '--d' is ambiguous; possibilities: '--dump' '--dry-run' '--diff'\n" + kTryHelp},
+       "tavelsetup: option '--d' is ambiguous; possibilities: '--dump' '--dry-run' '--diff'\n" +
+           kTryHelp},
       {". --dump", 0, dump.out, ""},
       {"--exp=-", 0, profile.out, ""},
       {"--e - .", 0, profile.out, ""},

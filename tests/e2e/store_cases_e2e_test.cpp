@@ -29,9 +29,7 @@ class StoreCases : public CliE2e {
     ASSERT_EQ(::ftruncate(fd, off_t(1) << 30), 0);
     ::close(fd);
   }
-  static size_t Lines(const std::string& s) {
-    return size_t(std::count(s.begin(), s.end(), '\n'));
-  }
+  static size_t Lines(const std::string& s) { return size_t(std::count(s.begin(), s.end(), '\n')); }
 };
 
 // A 1 GB sparse AREAS.PRM or TAVEL.PRM: --check and --dump end at once, in
@@ -50,8 +48,7 @@ TEST_F(StoreCases, AGigabyteFileIsToldAtOnce) {
       const Result r = Cli(option);
       const double seconds =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      EXPECT_EQ(r.status, std::string(option) == "--check" ? 1 : leaf[0] == 'A' ? 201 : 1)
-          << r.err;
+      EXPECT_EQ(r.status, std::string(option) == "--check" ? 1 : leaf[0] == 'A' ? 201 : 1) << r.err;
       EXPECT_LE(Lines(r.out) + Lines(r.err), 3u) << r.out << r.err;
       // Generous bounds for a sanitized build on a busy machine; the file
       // itself would take seconds and gigabytes.
@@ -85,13 +82,12 @@ TEST_F(StoreCases, AMistypedDirectoryIsRefused) {
   fs::create_directory(dir / "cwd");
   const std::string missing = (dir / "tavle").string();
   const std::string line = "tavelsetup: " + missing + ": No such file or directory\n";
-  for (const std::string& args :
-       {"--load - " + missing, "--check " + missing, "--dump " + missing, "--export - " + missing,
-        missing}) {
+  for (const std::string& args : {"--load - " + missing, "--check " + missing, "--dump " + missing,
+                                  "--export - " + missing, missing}) {
     SCOPED_TRACE(args);
-    const Result r = Sh("cd cwd && env -u TAVEL -u DROMO " + std::string(TAVEL_BINARY) + " " +
-                            args + " </dev/null",
-                        "{\"format\": 1}");
+    const Result r = Sh(
+        "cd cwd && env -u TAVEL -u DROMO " + std::string(TAVEL_BINARY) + " " + args + " </dev/null",
+        "{\"format\": 1}");
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.err, line);
     EXPECT_TRUE(fs::is_empty(dir / "cwd")) << "something was created";

@@ -25,8 +25,8 @@
 #include "platform/dosfs.h"
 #include "platform/file_io.h"
 #include "platform/replace.h"
-#include "platform/text_file.h"
 #include "platform/scripted_host.h"
+#include "platform/text_file.h"
 #include "screen/console.h"
 #include "support/tmux.h"
 

@@ -1,8 +1,5 @@
 // DOS-style file services on a scratch directory mapped as drive C:.
 #include "platform/dosfs.h"
-#include "platform/file_io.h"
-#include "platform/replace.h"
-#include "platform/text_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -21,7 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_io.h"
+#include "platform/replace.h"
 #include "platform/scripted_host.h"
+#include "platform/text_file.h"
 #include "platform/text_files.h"
 
 namespace tavel::dos {

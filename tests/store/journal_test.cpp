@@ -166,8 +166,7 @@ TEST_F(JournalTest, ReadersSeeOneVersionWhileSavesRun) {
     }
     const std::string sysop = r.tavel.params.Get(gp::SysOp);
     const size_t expected = sysop == "A" ? 3 : 7;
-    if (r.areas.areas.size() != expected || r.areas.areas[0].Get(ar::Title)[0] != sysop[0])
-      ++mixed;
+    if (r.areas.areas.size() != expected || r.areas.areas[0].Get(ar::Title)[0] != sysop[0]) ++mixed;
   }
   EXPECT_GT(reads, 50);
   EXPECT_EQ(mixed, 0) << "of " << reads << " reads";

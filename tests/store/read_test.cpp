@@ -30,9 +30,9 @@ TEST_F(ReadTest, TavelFileOfEverySize) {
   const Bytes record(p.bytes.begin(), p.bytes.end());
   struct Case {
     const char* name;
-    size_t tail;           // bytes after the record; record only when whole is true
-    bool whole;            // the file holds at least the record
-    uint64_t keep_after;   // the bound asked for
+    size_t tail;          // bytes after the record; record only when whole is true
+    bool whole;           // the file holds at least the record
+    uint64_t keep_after;  // the bound asked for
     bool tail_read;
   } cases[] = {
       {"empty", 0, false, kMaxTavelTail, true},

@@ -44,7 +44,8 @@ TEST_F(SaveTest, OnlyTheFilesWhoseBytesChangeAreWrittenAndBackedUp) {
   EXPECT_EQ(ReadFile(dir / "AREAS.PRM"), image.AreasBytes());
   EXPECT_EQ(ReadFile(dir / "AREAS.BAK"), old_areas);
   EXPECT_EQ(ReadFile(dir / "TAVEL.BAK"), Bytes({'o', 'l', 'd'}));
-  EXPECT_EQ(Names(), (std::vector<std::string>{"AREAS.BAK", "AREAS.PRM", "TAVEL.BAK", "TAVEL.PRM"}));
+  EXPECT_EQ(Names(),
+            (std::vector<std::string>{"AREAS.BAK", "AREAS.PRM", "TAVEL.BAK", "TAVEL.PRM"}));
 }
 
 // Each new file is flushed before the rename that puts it in place, and the
