@@ -196,6 +196,14 @@ TEST_F(CliFilesE2e, ExportWhereItMayNotWriteExits5) {
   fs::permissions(dir / "ro.txt", fs::perms(0444));
   fs::create_directory(dir / "locked");
   fs::permissions(dir / "locked", fs::perms(0555));
+  // The build tree may lie where nobody can reach it: a copy of the program
+  // in a directory everyone may search.
+  std::string tmpl = "/tmp/tvbinXXXXXX";
+  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+  const fs::path bin = tmpl;
+  fs::permissions(bin, fs::perms(0755));
+  fs::copy_file(TAVEL_BINARY, bin / "tavelsetup");
+  binary = (bin / "tavelsetup").string();
   AsOrdinaryUser([&] {
     // The files themselves can be read: the refusals below are the output's.
     const Result ok = Cli("--export -");
@@ -209,6 +217,7 @@ TEST_F(CliFilesE2e, ExportWhereItMayNotWriteExits5) {
       EXPECT_EQ(r.err, std::string("tavelsetup: ") + name + ": Permission denied\n");
     }
   });
+  fs::remove_all(bin);
   EXPECT_EQ(ReadText(dir / "ro.txt"), "old");
   EXPECT_EQ(Mode(dir / "ro.txt"), "444");
   EXPECT_TRUE(fs::is_empty(dir / "locked"));

@@ -34,7 +34,7 @@ class CliE2e : public DefaultFilesTest {
              const std::map<std::string, std::string>& env = {}) {
     std::string vars = "env -u TAVEL -u DROMO -u COMSPEC";
     for (const auto& [k, v] : env) vars += " " + k + "=" + ShellQuote(v);
-    return Sh(vars + " " + TAVEL_BINARY + " " + args, input);
+    return Sh(vars + " " + ShellQuote(binary) + " " + args, input);
   }
 
   // Runs a shell command in `dir`; its output and errors are collected.
@@ -56,6 +56,9 @@ class CliE2e : public DefaultFilesTest {
   }
 
   Bytes Tavel() { return ReadFile(dir / "TAVEL.PRM"); }
+
+  // The program Cli runs (a copy where another user must reach it).
+  std::string binary = TAVEL_BINARY;
   Bytes AreasFile() { return ReadFile(dir / "AREAS.PRM"); }
 };
 
