@@ -23,7 +23,10 @@ const std::string kAreas = "AREAS.PRM: ";
 constexpr int kMaxRanges = 10;
 
 std::string Quoted(const std::string& utf8) {
-  return "\"" + EscapeControls(utf8) + "\"";
+  std::string q = "\"";
+  q += EscapeControls(utf8);
+  q += '"';
+  return q;
 }
 
 std::string Counted(std::span<const uint8_t> b, size_t off, uint8_t max) {
@@ -43,7 +46,11 @@ std::vector<FieldValue> Values(std::span<const uint8_t> b, std::span<const Field
     for (int k = 0; k < std::max(f.count, 1); ++k) {
       const size_t off = f.offset + size_t(k) * f.stride;
       std::string name = f.name;
-      if (f.count > 0) name += "[" + std::to_string(k) + "]";
+      if (f.count > 0) {
+        name += '[';
+        name += std::to_string(k);
+        name += ']';
+      }
       switch (f.kind) {
         case Kind::kByte:
           byte(name, off);
@@ -106,7 +113,10 @@ std::string Ranges(const std::vector<size_t>& offsets) {
     }
     if (runs > 0) s += ", ";
     s += std::to_string(offsets[k]);
-    if (e > k) s += "-" + std::to_string(offsets[e]);
+    if (e > k) {
+      s += '-';
+      s += std::to_string(offsets[e]);
+    }
     ++runs;
     k = e + 1;
   }
