@@ -12,6 +12,7 @@
 #include "platform/dosfs.h"
 #include "platform/text_escape.h"
 #include "store/area_lists.h"
+#include "store/diff.h"
 #include "store/imports.h"
 
 namespace tavel::cli {
@@ -157,33 +158,12 @@ std::string Upper(std::string s) {
   return s;
 }
 
-std::string Quoted(const std::string& cp437) {
-  return "'" + EscapeControls(Cp437ToUtf8(cp437)) + "'";
-}
-
-// What the import would change, one line an area: the added areas with their
-// tag, title and path, the changed ones with what changes.
-void PrintAreaChanges(const Places& where, const std::vector<AreaRec>& before,
-                      const std::vector<AreaRec>& after) {
-  const std::string file = Shown(where.areas);
-  for (size_t k = 1; k <= after.size(); ++k) {
-    const AreaRec& a = after[k - 1];
-    std::string line = file + ": area " + std::to_string(k) + ": ";
-    if (k > before.size()) {
-      line += "added: Tag " + Quoted(a.Get(ar::Tag)) + ", Title " + Quoted(a.Get(ar::Title)) +
-              ", Path " + Quoted(a.Get(ar::Path));
-    } else if (a == before[k - 1]) {
-      continue;
-    } else {
-      const AreaRec& b = before[k - 1];
-      line += "changed: Tag " + Quoted(a.Get(ar::Tag));
-      for (const auto& [name, field] : {std::pair{"Title", ar::Title}, std::pair{"Path", ar::Path}})
-        if (a.Get(field) != b.Get(field))
-          line +=
-              std::string(", ") + name + " " + Quoted(b.Get(field)) + " to " + Quoted(a.Get(field));
-    }
-    Out(line + "\n");
-  }
+// What the import would change, in the line form of --diff.
+void PrintAreaChanges(const std::vector<AreaRec>& before, const std::vector<AreaRec>& after) {
+  PairImage old_pair, new_pair;
+  old_pair.areas = before;
+  new_pair.areas = after;
+  for (const std::string& line : AreaChanges(old_pair, new_pair)) Out(line + "\n");
 }
 
 // The titles of the echo lists by tag, the first list naming a tag winning;
@@ -301,7 +281,7 @@ int Import(const ImportRequest& r) {
       return 0;
     }
     if (r.dry_run) {
-      PrintAreaChanges(pair.where, before, areas);
+      PrintAreaChanges(before, areas);
       return 0;
     }
     return std::nullopt;

@@ -205,8 +205,8 @@ TEST_F(CliImportE2e, DryRunAndUpdate) {
   Write("FIDONET.NA", "FIDO.SYSOP Sysops\nNEW.ECHO A new echo\n");
   const Pair before = Now();
   const std::string import = "--import=areas.bbs:AREAS.BBS --titles=FIDONET.NA ";
-  const std::string added =
-      "./AREAS.PRM: area 4: added: Tag 'NEW.ECHO', Title 'A new echo', Path 'NEW\\ADDED'\n";
+  // In the line form of --diff.
+  const std::string added = "AREAS.PRM: area 4 added: \"A new echo\" (NEW.ECHO)\n";
 
   Result r = Cli(import + "--dry-run");
   EXPECT_EQ(r.status, 0) << r.err;
@@ -220,8 +220,8 @@ TEST_F(CliImportE2e, DryRunAndUpdate) {
   r = Cli(import + "--update --dry-run");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
-            "./AREAS.PRM: area 2: changed: Tag 'fido.sysop', Title 'Old title' to 'Sysops', "
-            "Path 'OLD' to 'NEW\\SYSOP'\n" +
+            "AREAS.PRM: area 2 (fido.sysop): Title: \"Old title\" -> \"Sysops\"\n"
+            "AREAS.PRM: area 2 (fido.sysop): Path: \"OLD\" -> \"NEW\\SYSOP\"\n" +
                 added);
   EXPECT_EQ(r.err, "tavelsetup: PASS.ECHO: area 3 is a passthru area, not changed\n");
   EXPECT_TRUE(Now() == before);
