@@ -44,17 +44,17 @@ struct UsageError {
 // One option of the command line: its names, its argument, its lines in the
 // usage and what it sets. The parser, the usage and the error messages all
 // come from the table below.
-struct OptionSpec {
+struct OptionEntry {
   const char* name;   // the long name, without "--"
   char short_name;    // 0: none
   const char* value;  // the argument's name in the usage; nullptr: none
   const char* help;   // the usage's text; '\n' starts an indented line
-  void (*apply)(Options& o, const OptionSpec& spec, const std::string& value);
+  void (*apply)(Options& o, const OptionEntry& entry, const std::string& value);
   bool value_optional = false;  // given only as --name=VALUE
 };
 
-void SetAction(Options& o, Action a, const OptionSpec& spec) {
-  const std::string name = std::string("--") + spec.name;
+void SetAction(Options& o, Action a, const OptionEntry& entry) {
+  const std::string name = std::string("--") + entry.name;
   if (o.action != Action::kNone && o.action != a)
     throw UsageError{"options '" + o.action_name + "' and '" + name + "' cannot be used together"};
   o.action = a;
@@ -62,36 +62,36 @@ void SetAction(Options& o, Action a, const OptionSpec& spec) {
 }
 
 template <Action A>
-void TakeAction(Options& o, const OptionSpec& spec, const std::string&) {
-  SetAction(o, A, spec);
+void TakeAction(Options& o, const OptionEntry& entry, const std::string&) {
+  SetAction(o, A, entry);
 }
 
 template <Action A>
-void TakeActionOnFile(Options& o, const OptionSpec& spec, const std::string& value) {
+void TakeActionOnFile(Options& o, const OptionEntry& entry, const std::string& value) {
   if (value.empty())
-    throw UsageError{std::string("option '--") + spec.name + "' needs a file name"};
-  SetAction(o, A, spec);
+    throw UsageError{std::string("option '--") + entry.name + "' needs a file name"};
+  SetAction(o, A, entry);
   o.file = value;
 }
 
 template <bool Options::*Flag>
-void SetFlag(Options& o, const OptionSpec&, const std::string&) {
+void SetFlag(Options& o, const OptionEntry&, const std::string&) {
   o.*Flag = true;
 }
 
 // --diff with or without its OTHER.
-void TakeDiff(Options& o, const OptionSpec& spec, const std::string& value) {
-  SetAction(o, Action::kDiff, spec);
+void TakeDiff(Options& o, const OptionEntry& entry, const std::string& value) {
+  SetAction(o, Action::kDiff, entry);
   o.file = value;
 }
 
 // --import=KIND:FILE, each taken in order, and --titles=FILE among them (an
 // echo list, read where it stands).
-void TakeImport(Options& o, const OptionSpec& spec, const std::string& value) {
+void TakeImport(Options& o, const OptionEntry& entry, const std::string& value) {
   if (value.empty())
-    throw UsageError{std::string("option '--") + spec.name + "' needs a file name"};
-  if (std::strcmp(spec.name, "import") == 0) {
-    SetAction(o, Action::kImport, spec);
+    throw UsageError{std::string("option '--") + entry.name + "' needs a file name"};
+  if (std::strcmp(entry.name, "import") == 0) {
+    SetAction(o, Action::kImport, entry);
     o.import.sources.push_back(value);
   } else {
     o.import.sources.push_back("na:" + value);
@@ -100,12 +100,12 @@ void TakeImport(Options& o, const OptionSpec& spec, const std::string& value) {
 }
 
 template <bool ImportRequest::*Flag>
-void SetImportFlag(Options& o, const OptionSpec&, const std::string&) {
+void SetImportFlag(Options& o, const OptionEntry&, const std::string&) {
   o.import.*Flag = true;
   o.import_option = true;
 }
 
-const OptionSpec kOptions[] = {
+const OptionEntry kOptions[] = {
     {"help", 'h', nullptr, "show this help and exit", SetFlag<&Options::help>},
     {"version", 'V', nullptr, "show the version and exit", SetFlag<&Options::version>},
     {"check", 0, nullptr, "check both files, one line per problem; exit 1 if any",
@@ -157,7 +157,7 @@ int Code(size_t index) {
   return kOptions[index].short_name ? kOptions[index].short_name : 0x100 + int(index);
 }
 
-const OptionSpec* ByCode(int code) {
+const OptionEntry* ByCode(int code) {
   for (size_t k = 0; k < std::size(kOptions); ++k)
     if (Code(k) == code) return &kOptions[k];
   return nullptr;
@@ -171,7 +171,7 @@ std::string Usage() {
       "Without an option the full-screen program starts; the options work without a\n"
       "terminal and write only to standard output and standard error.\n"
       "\n";
-  for (const OptionSpec& o : kOptions) {
+  for (const OptionEntry& o : kOptions) {
     std::string left = o.short_name ? std::string("  -") + o.short_name + ", --" : "      --";
     left += o.name;
     if (o.value)
@@ -228,13 +228,13 @@ std::string Char(int c) {
 // but knows no way to take: an unknown or ambiguous long name, an unknown
 // short one, a value a long option takes none of.
 std::string Refusal(const std::string& arg, int optopt_code) {
-  if (const OptionSpec* spec = ByCode(optopt_code))
-    return std::string("option '--") + spec->name + "' doesn't allow an argument";
+  if (const OptionEntry* entry = ByCode(optopt_code))
+    return std::string("option '--") + entry->name + "' doesn't allow an argument";
   if (arg.rfind("--", 0) != 0) return "invalid option -- '" + Char(optopt_code) + "'";
   const std::string name = arg.substr(2, arg.find('=') - 2);
   std::string matches;
   int count = 0;
-  for (const OptionSpec& o : kOptions)
+  for (const OptionEntry& o : kOptions)
     if (std::strncmp(o.name, name.c_str(), name.size()) == 0) {
       matches += std::string(" '--") + o.name + "'";
       ++count;
@@ -270,17 +270,17 @@ Options Parse(int argc, char** argv) {
     // The word getopt_long just read (still in it, for a group of short options).
     const std::string word = EscapeControls(argv[optind > prev ? optind - 1 : prev]);
     if (code == ':') {
-      const OptionSpec* spec = ByCode(optopt);
-      throw UsageError{word.rfind("--", 0) == 0 && spec
-                           ? std::string("option '--") + spec->name + "' requires an argument"
+      const OptionEntry* entry = ByCode(optopt);
+      throw UsageError{word.rfind("--", 0) == 0 && entry
+                           ? std::string("option '--") + entry->name + "' requires an argument"
                            : "option requires an argument -- '" + Char(optopt) + "'"};
     }
     if (code == '?') throw UsageError{Refusal(word, optopt)};
-    const OptionSpec* spec = ByCode(code);
+    const OptionEntry* entry = ByCode(code);
     // An optional value given as "--name=" names nothing.
-    if (spec->value_optional && optarg && *optarg == '\0')
-      throw UsageError{std::string("option '--") + spec->name + "' needs a file name"};
-    spec->apply(o, *spec, optarg ? optarg : "");
+    if (entry->value_optional && optarg && *optarg == '\0')
+      throw UsageError{std::string("option '--") + entry->name + "' needs a file name"};
+    entry->apply(o, *entry, optarg ? optarg : "");
   }
   if (argc - optind > 1)
     throw UsageError{"extra operand '" + EscapeControls(argv[optind + 1]) + "'"};

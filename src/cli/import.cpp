@@ -23,12 +23,12 @@ constexpr size_t kMaxListFile = 4u << 20;
 
 enum class Kind { kFolderFd, kMessagesRa, kAreasBbs, kEchoList };
 
-struct Spec {
+struct KindAndFile {
   Kind kind;
   std::string file;
 };
 
-std::optional<Spec> ParseSpec(std::string_view text) {
+std::optional<KindAndFile> ParseKindAndFile(std::string_view text) {
   static const struct {
     const char* name;
     Kind kind;
@@ -42,7 +42,7 @@ std::optional<Spec> ParseSpec(std::string_view text) {
   for (char& c : name)
     if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
   for (const auto& k : kKinds)
-    if (name == k.name) return Spec{k.kind, std::string(text.substr(colon + 1))};
+    if (name == k.name) return KindAndFile{k.kind, std::string(text.substr(colon + 1))};
   return std::nullopt;
 }
 
@@ -99,16 +99,16 @@ void ReportProblems(const Source& s, const ListProblems& p, const char* outcome)
 
 // Reads one source, reporting the lines it cannot use; nullopt when it
 // cannot be used at all.
-std::optional<Source> ReadSource(const Spec& spec) {
-  Source s{spec.kind, EscapeControls(spec.file), {}, 0, {}, {}};
-  const auto dos_name = dos::Utf8ToCp437(spec.file);
+std::optional<Source> ReadSource(const KindAndFile& given) {
+  Source s{given.kind, EscapeControls(given.file), {}, 0, {}, {}};
+  const auto dos_name = dos::Utf8ToCp437(given.file);
   if (!dos_name) {
     Err("tavelsetup: " + s.shown + ": a name that code page 437 cannot hold");
     return std::nullopt;
   }
-  if (spec.kind == Kind::kFolderFd || spec.kind == Kind::kMessagesRa) {
+  if (given.kind == Kind::kFolderFd || given.kind == Kind::kMessagesRa) {
     const ImportSource source =
-        spec.kind == Kind::kFolderFd ? ImportSource::kFolderFd : ImportSource::kMessagesRa;
+        given.kind == Kind::kFolderFd ? ImportSource::kFolderFd : ImportSource::kMessagesRa;
     // More than the table holds are only counted.
     RecordImport read = ReadImportFile(source, *dos_name, AreaTable::kMaxAreas + 1, true);
     if (read.error) {
@@ -132,7 +132,7 @@ std::optional<Source> ReadSource(const Spec& spec) {
   }
   const auto text = ReadList(*dos_name, s.shown);
   if (!text) return std::nullopt;
-  if (spec.kind == Kind::kAreasBbs) {
+  if (given.kind == Kind::kAreasBbs) {
     s.bbs = ReadAreasBbs(*text);
     ReportProblems(s, s.bbs.problems, "not imported");
     if (s.bbs.too_many) {
@@ -203,11 +203,11 @@ class Titles {
 std::optional<std::string> ImportUsageProblem(const ImportRequest& r) {
   bool areas = false;
   for (const std::string& source : r.sources) {
-    const auto spec = ParseSpec(source);
-    if (!spec)
+    const auto given = ParseKindAndFile(source);
+    if (!given)
       return "'" + EscapeControls(source) +
              "' is not KIND:FILE, KIND one of folder.fd, messages.ra, areas.bbs, na";
-    areas = areas || spec->kind != Kind::kEchoList;
+    areas = areas || given->kind != Kind::kEchoList;
   }
   if (!areas)
     return "an echo list gives titles to imported areas: '--import' of folder.fd, messages.ra "
@@ -219,8 +219,8 @@ int Import(const ImportRequest& r) {
   // Every file is read, and refused whole, before the pair is locked.
   std::vector<Source> sources;
   for (const std::string& text : r.sources) {
-    const auto spec = ParseSpec(text);
-    auto source = spec ? ReadSource(*spec) : std::nullopt;
+    const auto given = ParseKindAndFile(text);
+    auto source = given ? ReadSource(*given) : std::nullopt;
     if (!source) return 1;
     sources.push_back(std::move(*source));
   }

@@ -319,15 +319,7 @@ TEST_F(CliE2e, LoadWhileAnotherCopyHoldsThePairWritesNothing) {
   const Bytes t = Tavel(), a = AreasFile();
   const Result dump = Cli("--dump");
   ASSERT_EQ(dump.status, 0);
-  ScriptedHost host;
-  host.SetEnv("TAVEL", dir.string());
-  SetHost(&host);
-  ParamLock held;
-  const bool locked = !held.Acquire(LocateParamFiles());
-  const Result r = Cli("--load -", dump.out);
-  held.Release();
-  SetHost(nullptr);
-  ASSERT_TRUE(locked);
+  const Result r = CliWhileLocked("--load -", dump.out);
   EXPECT_EQ(r.status, 32);
   EXPECT_NE(r.err.find("tavelsetup: ./TAVEL.PRM is in use by another tavelsetup (process " +
                        std::to_string(getpid()) + ")"),

@@ -252,15 +252,7 @@ TEST_F(CliImportE2e, DryRunAndUpdate) {
 TEST_F(CliImportE2e, WhileAnotherCopyHoldsThePairNothingIsWritten) {
   Write("AREAS.BBS", Bbs(1, 2));
   const Pair before = Now();
-  ScriptedHost host;
-  host.SetEnv("TAVEL", dir.string());
-  SetHost(&host);
-  ParamLock held;
-  const bool locked = !held.Acquire(LocateParamFiles());
-  const Result r = Cli("--import=areas.bbs:AREAS.BBS");
-  held.Release();
-  SetHost(nullptr);
-  ASSERT_TRUE(locked);
+  const Result r = CliWhileLocked("--import=areas.bbs:AREAS.BBS");
   EXPECT_EQ(r.status, 32);
   EXPECT_NE(r.err.find("tavelsetup: ./TAVEL.PRM is in use by another tavelsetup (process " +
                        std::to_string(getpid()) + ")"),

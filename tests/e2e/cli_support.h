@@ -10,7 +10,9 @@
 #include <map>
 #include <string>
 
+#include "app/param_files.h"
 #include "e2e/default_files.h"
+#include "platform/scripted_host.h"
 #include "support/files.h"
 #include "support/tmux.h"
 
@@ -56,6 +58,21 @@ class CliE2e : public DefaultFilesTest {
   }
 
   Bytes Tavel() { return ReadFile(dir / "TAVEL.PRM"); }
+
+  // Cli while this process holds the pair of `dir`, as another copy of the
+  // program would.
+  Result CliWhileLocked(const std::string& args, const std::string& input = "") {
+    ScriptedHost host;
+    host.SetEnv("TAVEL", dir.string());
+    SetHost(&host);
+    ParamLock held;
+    const bool locked = !held.Acquire(LocateParamFiles());
+    EXPECT_TRUE(locked) << "the test could not take the lock";
+    const Result r = Cli(args, input);
+    held.Release();
+    SetHost(nullptr);
+    return r;
+  }
 
   // The program Cli runs (a copy where another user must reach it).
   std::string binary = TAVEL_BINARY;
