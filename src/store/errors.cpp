@@ -1,5 +1,7 @@
 #include "store/errors.h"
 
+#include "platform/text_escape.h"
+
 namespace tavel {
 
 TooManyAreas::TooManyAreas(std::string f, uint64_t n)
@@ -9,5 +11,9 @@ TooManyAreas::TooManyAreas(std::string f, uint64_t n)
 
 ParamFilesInUse::ParamFilesInUse(LockConflict c)
     : std::runtime_error(c.file + " is in use by another tavelsetup"), conflict(std::move(c)) {}
+
+SideFileRefused::SideFileRefused(const std::string& p, const std::string& what)
+    : std::runtime_error(EscapeControls(p) + ": " + what + ", not used; nothing was changed"),
+      path(p) {}
 
 }  // namespace tavel

@@ -1,7 +1,8 @@
 // The failures that end a run on the pair, and their exit statuses: a file
 // error (the run-time error number), a directory that cannot be used (3), an
 // AREAS.PRM of more areas than the table holds (201), a pair another copy of
-// the program holds (32), a TAVEL.PRM far longer than its record (1).
+// the program holds (32), a file beside the pair that is not ours to use (33),
+// a TAVEL.PRM far longer than its record (1).
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,11 @@ constexpr int kDirRefused = 3;
 constexpr int kRangeError = 201;
 // The exit status of a second copy: the DOS sharing violation.
 constexpr int kSharingViolation = 32;
+
+// The exit status of a run refused because a file under one of the program's
+// names beside the pair (journal, temporary file, lock, kept edits) is not
+// one it may use: the DOS lock violation.
+constexpr int kSideFileRefused = 33;
 
 // A directory value that cannot be kept as the program's directory name, or a
 // directory that is not there; what() is the line to show after
@@ -45,6 +51,15 @@ struct LockConflict {
 struct ParamFilesInUse : std::runtime_error {
   explicit ParamFilesInUse(LockConflict conflict);
   LockConflict conflict;
+};
+
+// A file under one of the program's names beside the pair that is another
+// user's, a link, a FIFO or a file of several names: left as it is, and the
+// run refused. what() is the line after "tavelsetup: ": "PATH: WHAT, not
+// used; nothing was changed".
+struct SideFileRefused : std::runtime_error {
+  SideFileRefused(const std::string& path, const std::string& what);
+  std::string path;
 };
 
 // A file of the pair the command line refuses to handle whole: what() is the
