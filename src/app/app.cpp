@@ -287,6 +287,9 @@ int RunOnTerminal() {
     } catch (const ParamFilesInUse& e) {
       line = FatalMessage(e);
       status = kSharingViolation;
+    } catch (const SideFileRefused& e) {
+      line = std::string("tavelsetup: ") + e.what();
+      status = kSideFileRefused;
     }
     SetHost(nullptr);
     for (const std::string& note : notes) std::fprintf(stderr, "%s\n", note.c_str());
@@ -324,6 +327,9 @@ int RunOnTerminal() {
   } catch (const ParamFilesInUse& e) {
     fatal = FatalMessage(e);
     status = kSharingViolation;
+  } catch (const SideFileRefused& e) {
+    fatal = std::string("tavelsetup: ") + e.what();
+    status = kSideFileRefused;
   } catch (const std::bad_alloc&) {
     fatal = "tavelsetup: error " + std::to_string(kHeapOverflow) + " (Heap overflow error)";
     status = kHeapOverflow;

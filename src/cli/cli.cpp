@@ -346,6 +346,9 @@ int RunAction(const Options& o) {
   } catch (const FileRefused& e) {
     Err(std::string("tavelsetup: ") + EscapeControls(e.what()));
     status = 1;
+  } catch (const SideFileRefused& e) {
+    Err(std::string("tavelsetup: ") + e.what());
+    status = kSideFileRefused;
   }
   // Output that did not all go out outranks success and "problems found":
   // a caller must not take a cut report for the whole.
