@@ -46,8 +46,8 @@ AreaMatch MatchAreas(const std::vector<AreaRec>& before, const std::vector<AreaR
 
 // The changes of TAVEL.PRM from `before` to `after`, in the order of the
 // record: "TAVEL.PRM: SysOp: "Joe" -> "Joe Smith"", then one line for the
-// uninterpreted bytes that differ, the bytes after the record included
-// ("TAVEL.PRM: raw bytes changed: 2-5, 4059").
+// uninterpreted bytes that differ as `raw` counts them, the bytes after the
+// record included ("TAVEL.PRM: raw bytes changed: 2-5, 4059").
 std::vector<std::string> ParamChanges(const PairImage& before, const PairImage& after,
                                       RawBytes raw = RawBytes::kMeaningful);
 // The changes of AREAS.PRM, in the order of the areas after the change, an
@@ -59,8 +59,8 @@ std::vector<std::string> AreaChanges(const PairImage& before, const PairImage& a
                                      RawBytes raw = RawBytes::kMeaningful);
 
 // Every field of TAVEL.PRM ("TAVEL.PRM: SysOp: "Joe""), then its
-// uninterpreted bytes as --dump keeps them ("TAVEL.PRM: raw[4059]: 5a00",
-// offsets in the file).
+// uninterpreted bytes as --dump keeps them, the texts' slack only with
+// RawBytes::kAll ("TAVEL.PRM: raw[4059]: 5a00", offsets in the file).
 std::vector<std::string> ParamFields(const PairImage& image, RawBytes raw = RawBytes::kMeaningful);
 // Every field of each area, the area named by its tag, else its path, else
 // its title, and not by its number: an area inserted before it leaves its
