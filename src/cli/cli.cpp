@@ -29,6 +29,7 @@ struct Options {
   bool help = false;
   bool version = false;
   bool utf8 = false;
+  bool raw = false;
   Action action = Action::kNone;
   std::string action_name;
   std::string file;  // of --load, --export and --fields; --diff's OTHER
@@ -149,6 +150,10 @@ const OptionEntry kOptions[] = {
      "every field of FILE (a TAVEL.PRM, an AREAS.PRM, a backup or\n"
      "JSON) in one line each, for git diff's textconv",
      TakeActionOnFile<Action::kFields>},
+    {"raw", 0, nullptr,
+     "with --diff or --fields: show the bytes after each text\n"
+     "in its field too (left by an earlier, longer text)",
+     SetFlag<&Options::raw>},
 };
 
 // getopt_long's code of an option: its short name, else a number past every
@@ -289,6 +294,8 @@ Options Parse(int argc, char** argv) {
     o.directory = argv[optind];
   }
   if (o.utf8 && o.action != Action::kExport) throw UsageError{"option '--utf8' needs '--export'"};
+  if (o.raw && o.action != Action::kDiff && o.action != Action::kFields)
+    throw UsageError{"option '--raw' needs '--diff' or '--fields'"};
   if (o.action == Action::kFields && o.directory)
     throw UsageError{"option '--fields' takes no DIRECTORY"};
   if (o.import_option && o.action != Action::kImport)
@@ -303,7 +310,7 @@ Options Parse(int argc, char** argv) {
 int RunAction(const Options& o) {
   BatchHost host;
   SetHost(&host);
-  const Request r{o.directory, o.file, o.utf8};
+  const Request r{o.directory, o.file, o.utf8, o.raw};
   int status = 0;
   try {
     switch (o.action) {

@@ -11,6 +11,7 @@ struct Request {
   std::optional<std::string> directory;  // DIRECTORY, in TAVEL's place
   std::string file;                      // of --load and --export
   bool utf8 = false;                     // --export in UTF-8 with LF
+  bool raw = false;                      // --diff and --fields: the texts' slack too
 };
 
 int Check(const Request& r);

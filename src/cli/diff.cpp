@@ -180,7 +180,7 @@ Version JsonVersion(const std::string& file, const Version& pair, const Places& 
   return v;
 }
 
-std::vector<std::string> Compare(const Version& before, const Version& after) {
+std::vector<std::string> Compare(const Version& before, const Version& after, RawBytes raw) {
   std::vector<std::string> lines;
   auto missing = [&](bool there, const std::string& leaf, const std::string& name) {
     if (!there) lines.push_back(leaf + ": not found (" + Shown(name) + ")");
@@ -190,10 +190,10 @@ std::vector<std::string> Compare(const Version& before, const Version& after) {
   };
   missing(before.tavel, before.tavel_leaf, before.tavel_name);
   missing(after.tavel, after.tavel_leaf, after.tavel_name);
-  if (before.tavel && after.tavel) add(ParamChanges(before.image, after.image));
+  if (before.tavel && after.tavel) add(ParamChanges(before.image, after.image, raw));
   missing(before.areas, before.areas_leaf, before.areas_name);
   missing(after.areas, after.areas_leaf, after.areas_name);
-  if (before.areas && after.areas) add(AreaChanges(before.image, after.image));
+  if (before.areas && after.areas) add(AreaChanges(before.image, after.image, raw));
   return lines;
 }
 
@@ -220,6 +220,10 @@ int Guarded(Body body) {
   return OutputError() != 0 ? kTrouble : status;
 }
 
+RawBytes RawOf(const Request& r) {
+  return r.raw ? RawBytes::kAll : RawBytes::kMeaningful;
+}
+
 void Print(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) Out(line + "\n");
 }
@@ -240,7 +244,7 @@ int Diff(const Request& r) {
       before = ReadVersion(where);
       after = JsonVersion(r.file, before, where);
     }
-    const std::vector<std::string> lines = Compare(before, after);
+    const std::vector<std::string> lines = Compare(before, after, RawOf(r));
     Print(lines);
     return lines.empty() ? 0 : kDiffers;
   });
@@ -283,8 +287,8 @@ int Fields(const Request& r) {
              std::to_string(gp::kSize) + " bytes) nor an AREAS.PRM (records of " +
              std::to_string(ar::kSize) + " bytes)");
     }
-    if (tavel) Print(ParamFields(image));
-    if (areas) Print(AreaFields(image));
+    if (tavel) Print(ParamFields(image, RawOf(r)));
+    if (areas) Print(AreaFields(image, RawOf(r)));
     return 0;
   });
 }

@@ -12,6 +12,7 @@
 #include "platform/dosfs.h"
 #include "platform/text_escape.h"
 #include "store/area_lists.h"
+#include "store/area_merge.h"
 #include "store/diff.h"
 #include "store/imports.h"
 
@@ -152,12 +153,6 @@ std::optional<Source> ReadSource(const KindAndFile& given) {
   return s;
 }
 
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return s;
-}
-
 // What the import would change, in the line form of --diff.
 void PrintAreaChanges(const std::vector<AreaRec>& before, const std::vector<AreaRec>& after) {
   PairImage old_pair, new_pair;
@@ -230,43 +225,22 @@ int Import(const ImportRequest& r) {
     if (!pair.areas_found) areas.clear();  // a new AREAS.PRM holds the imported areas alone
     const std::vector<AreaRec> before = areas;
 
-    // The tags AREAS.PRM has: of its EchoMail and passthru areas.
-    std::unordered_map<std::string, size_t> by_tag;
-    for (size_t k = 1; k <= areas.size(); ++k) {
-      const uint8_t kind = areas[k - 1].Get(ar::Kind);
-      const std::string tag = Upper(areas[k - 1].Get(ar::Tag));
-      if ((kind == kKindEcho || kind == kKindPassthru) && !tag.empty()) by_tag.emplace(tag, k);
-    }
+    AreaMerge merge(
+        areas, [&] { return pair.NewArea(); }, r.update);
     Titles titles(sources);
+    auto title = [&](const std::string& tag) { return titles.For(tag); };
     size_t uncounted = 0;  // areas of FOLDER.FD and MESSAGES.RA past those kept
     for (const Source& s : sources) {
-      for (const ImportedArea& in : s.records) {
-        areas.push_back(pair.NewArea());
-        ApplyImported(areas.back(), in);
-      }
+      for (const ImportedArea& in : s.records) merge.AddImported(in);
       uncounted += s.records_given - s.records.size();
       for (const ListedArea& listed : s.bbs.areas) {
-        if (const auto it = by_tag.find(listed.tag); it != by_tag.end()) {
-          AreaRec& area = areas[it->second - 1];
-          const std::string at = "tavelsetup: " + listed.tag + ": ";
-          if (!r.update) {
-            Err(at + "already area " + std::to_string(it->second) + ", not added");
-          } else if (area.Get(ar::Kind) == kKindPassthru) {
-            Err(at + "area " + std::to_string(it->second) + " is a passthru area, not changed");
-          } else {
-            area.Set(ar::Path, listed.path);
-            area.Set(ar::Title, titles.For(listed.tag));
-          }
-          continue;
-        }
-        AreaRec area = pair.NewArea();
-        area.Set(ar::Kind, kKindEcho);
-        area.Set(ar::Tag, listed.tag);
-        area.Set(ar::Path, listed.path);
-        area.Set(ar::Title, titles.For(listed.tag));
-        area.Set(ar::OriginNumber, 1);
-        areas.push_back(area);
-        by_tag.emplace(listed.tag, areas.size());
+        const AreaMerge::Listed done = merge.AddListed(listed, title);
+        if (done.outcome == AreaMerge::Listed::kAlreadyThere)
+          Err("tavelsetup: " + listed.tag + ": already area " + std::to_string(done.area) +
+              ", not added");
+        else if (done.outcome == AreaMerge::Listed::kPassthru)
+          Err("tavelsetup: " + listed.tag + ": area " + std::to_string(done.area) +
+              " is a passthru area, not changed");
       }
     }
 

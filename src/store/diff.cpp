@@ -87,10 +87,12 @@ void FieldChanges(const std::vector<FieldValue>& before, const std::vector<Field
 // The offsets of the bytes that differ and that neither record interprets;
 // a byte that a field of either record covers is shown by that field's line.
 void RawDiffer(std::span<const uint8_t> a, std::span<const uint8_t> b,
-               std::span<const FieldSpec> specs, std::vector<size_t>& out) {
+               std::span<const FieldSpec> specs, RawBytes raw, std::vector<size_t>& out) {
   const auto sa = fields::Classify(a, specs), sb = fields::Classify(b, specs);
+  const bool slack = raw == RawBytes::kAll;
   for (size_t i = 0; i < a.size(); ++i)
-    if (a[i] != b[i] && sa[i].free && sb[i].free) out.push_back(i);
+    if (a[i] != b[i] && sa[i].free && sb[i].free && (slack || !(sa[i].slack || sb[i].slack)))
+      out.push_back(i);
 }
 
 // The offsets (from `base`) where two runs of bytes after a record differ,
@@ -140,6 +142,12 @@ std::string Named(const AreaRec& a) {
   const std::string tag = TagOf(a);
   return "(" + (tag.empty() ? TitleOf(a) : tag) + ")";
 }
+// An area in the field listing: its tag, else its path, else its title.
+std::string Keyed(const AreaRec& a) {
+  if (const std::string tag = TagOf(a); !tag.empty()) return "(" + tag + ")";
+  const std::string path = fields::TextAt(a.bytes, ar::Path.offset, ar::Path.max);
+  return "(" + (path.empty() ? TitleOf(a) : Quoted(path)) + ")";
+}
 
 std::string UpperAscii(std::string s) {
   for (char& c : s)
@@ -148,10 +156,10 @@ std::string UpperAscii(std::string s) {
 }
 
 // Field lines and the raw runs of one record; raw offsets from `base`.
-void ListRecord(std::span<const uint8_t> b, std::span<const FieldSpec> specs,
+void ListRecord(std::span<const uint8_t> b, std::span<const FieldSpec> specs, RawBytes raw,
                 const std::string& prefix, std::vector<std::string>& out) {
   for (const FieldValue& v : Values(b, specs)) out.push_back(prefix + v.name + ": " + v.shown);
-  for (const fields::Run& r : fields::RawRuns(b, specs))
+  for (const fields::Run& r : fields::RawRuns(b, specs, raw == RawBytes::kAll))
     out.push_back(prefix + "raw[" + std::to_string(r.first) +
                   "]: " + fields::Hex(b.subspan(r.first, r.last - r.first)));
 }
@@ -250,17 +258,19 @@ AreaMatch MatchAreas(const std::vector<AreaRec>& before, const std::vector<AreaR
   return r;
 }
 
-std::vector<std::string> ParamChanges(const PairImage& before, const PairImage& after) {
+std::vector<std::string> ParamChanges(const PairImage& before, const PairImage& after,
+                                      RawBytes raw_bytes) {
   std::vector<std::string> out;
   FieldChanges(ParamValues(before.params), ParamValues(after.params), kTavel, out);
   std::vector<size_t> raw;
-  RawDiffer(before.params.bytes, after.params.bytes, fields::kParamFields, raw);
+  RawDiffer(before.params.bytes, after.params.bytes, fields::kParamFields, raw_bytes, raw);
   TailDiffer(before.tavel_tail, after.tavel_tail, gp::kSize, raw);
   if (!raw.empty()) out.push_back(kTavel + "raw bytes changed: " + Ranges(raw));
   return out;
 }
 
-std::vector<std::string> AreaChanges(const PairImage& before, const PairImage& after) {
+std::vector<std::string> AreaChanges(const PairImage& before, const PairImage& after,
+                                     RawBytes raw_bytes) {
   std::vector<std::string> out;
   const AreaMatch match = MatchAreas(before.areas, after.areas);
   // Each area of `after` after the areas deleted in the gap before the next
@@ -296,7 +306,7 @@ std::vector<std::string> AreaChanges(const PairImage& before, const PairImage& a
     const std::string prefix = kAreas + "area " + number + " " + Named(a) + ": ";
     FieldChanges(AreaValues(b), AreaValues(a), prefix, out);
     std::vector<size_t> raw;
-    RawDiffer(b.bytes, a.bytes, fields::kAreaFields, raw);
+    RawDiffer(b.bytes, a.bytes, fields::kAreaFields, raw_bytes, raw);
     if (!raw.empty()) out.push_back(prefix + "raw bytes changed: " + Ranges(raw));
   }
   deleted_before(before.areas.size());
@@ -307,19 +317,19 @@ std::vector<std::string> AreaChanges(const PairImage& before, const PairImage& a
   return out;
 }
 
-std::vector<std::string> ParamFields(const PairImage& image) {
+std::vector<std::string> ParamFields(const PairImage& image, RawBytes raw) {
   std::vector<std::string> out;
-  ListRecord(image.params.bytes, fields::kParamFields, kTavel, out);
+  ListRecord(image.params.bytes, fields::kParamFields, raw, kTavel, out);
   if (!image.tavel_tail.empty())
     out.push_back(kTavel + "raw[" + std::to_string(gp::kSize) +
                   "]: " + fields::Hex(image.tavel_tail));
   return out;
 }
 
-std::vector<std::string> AreaFields(const PairImage& image) {
+std::vector<std::string> AreaFields(const PairImage& image, RawBytes raw) {
   std::vector<std::string> out;
   for (const AreaRec& a : image.areas)
-    ListRecord(a.bytes, fields::kAreaFields, kAreas + "area " + Named(a) + ": ", out);
+    ListRecord(a.bytes, fields::kAreaFields, raw, kAreas + "area " + Keyed(a) + ": ", out);
   if (!image.areas_tail.empty())
     out.push_back(kAreas + "raw[" + std::to_string(image.areas.size() * ar::kSize) +
                   "]: " + fields::Hex(image.areas_tail));

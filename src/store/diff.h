@@ -14,6 +14,11 @@
 
 namespace tavel {
 
+// What the lines show of the bytes no field interprets: all but the bytes
+// after a text's length inside its field, which an earlier, longer text left
+// and which mean nothing; or all of them, that slack too.
+enum class RawBytes { kMeaningful, kAll };
+
 // One field of a record as the lines show it: its name, its value as shown,
 // and the bytes the value is made of (two values are the same field value
 // when these are equal).
@@ -41,23 +46,27 @@ AreaMatch MatchAreas(const std::vector<AreaRec>& before, const std::vector<AreaR
 
 // The changes of TAVEL.PRM from `before` to `after`, in the order of the
 // record: "TAVEL.PRM: SysOp: "Joe" -> "Joe Smith"", then one line for the
-// uninterpreted bytes that differ, the bytes after the record included
-// ("TAVEL.PRM: raw bytes changed: 2-5, 4059").
-std::vector<std::string> ParamChanges(const PairImage& before, const PairImage& after);
+// uninterpreted bytes that differ as `raw` counts them, the bytes after the
+// record included ("TAVEL.PRM: raw bytes changed: 2-5, 4059").
+std::vector<std::string> ParamChanges(const PairImage& before, const PairImage& after,
+                                      RawBytes raw = RawBytes::kMeaningful);
 // The changes of AREAS.PRM, in the order of the areas after the change, an
 // area deleted where it stood (before what was added in its place): "AREAS.PRM: area 12 added:
 // "Local chat" (LOCAL.CHAT)", "area 7 deleted: ...", "area 40 moved to 3: ...", and for a matched
 // area its field and raw changes, named by its number after the change: "AREAS.PRM: area 12
 // (FIDO.SYSOP): OriginNumber: 1 -> 4".
-std::vector<std::string> AreaChanges(const PairImage& before, const PairImage& after);
+std::vector<std::string> AreaChanges(const PairImage& before, const PairImage& after,
+                                     RawBytes raw = RawBytes::kMeaningful);
 
 // Every field of TAVEL.PRM ("TAVEL.PRM: SysOp: "Joe""), then its
-// uninterpreted bytes as --dump keeps them ("TAVEL.PRM: raw[4059]: 5a00",
-// offsets in the file).
-std::vector<std::string> ParamFields(const PairImage& image);
-// Every field of each area, the area named as a change names it but without
-// its number, so that an area inserted before it leaves its lines as they
-// were: "AREAS.PRM: area (FIDO.SYSOP): OriginNumber: 1".
-std::vector<std::string> AreaFields(const PairImage& image);
+// uninterpreted bytes as --dump keeps them, the texts' slack only with
+// RawBytes::kAll ("TAVEL.PRM: raw[4059]: 5a00", offsets in the file).
+std::vector<std::string> ParamFields(const PairImage& image, RawBytes raw = RawBytes::kMeaningful);
+// Every field of each area, the area named by its tag, else its path, else
+// its title, and not by its number: an area inserted before it leaves its
+// lines as they were, and a new title of an area without a tag is one line:
+// "AREAS.PRM: area (FIDO.SYSOP): OriginNumber: 1", "AREAS.PRM: area
+// ("C:\MAIL\LOCAL\"): Title: "Local chat"".
+std::vector<std::string> AreaFields(const PairImage& image, RawBytes raw = RawBytes::kMeaningful);
 
 }  // namespace tavel

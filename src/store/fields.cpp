@@ -16,6 +16,7 @@ void ClassifyText(std::span<const uint8_t> b, size_t off, uint8_t max, std::vect
   } else {
     s[off].free = false;
     for (size_t i = 1; i <= len; ++i) s[off + i].free = false;
+    for (size_t i = size_t(len) + 1; i <= max; ++i) s[off + i].slack = true;
   }
 }
 
@@ -51,16 +52,20 @@ std::vector<Slot> Classify(std::span<const uint8_t> b, std::span<const FieldSpec
   return s;
 }
 
-std::vector<Run> RawRuns(std::span<const uint8_t> b, std::span<const FieldSpec> fields) {
+std::vector<Run> RawRuns(std::span<const uint8_t> b, std::span<const FieldSpec> fields,
+                         bool slack) {
   const std::vector<Slot> slots = Classify(b, fields);
+  auto shown = [&](size_t i) {
+    return slots[i].free && b[i] != slots[i].implied && (slack || !slots[i].slack);
+  };
   std::vector<Run> runs;
   for (size_t i = 0; i < b.size();) {
-    if (!slots[i].free || b[i] == slots[i].implied) {
+    if (!shown(i)) {
       ++i;
       continue;
     }
     size_t end = i;
-    while (end < b.size() && slots[end].free && b[end] != slots[end].implied) ++end;
+    while (end < b.size() && shown(end)) ++end;
     runs.push_back({i, end});
     i = end;
   }

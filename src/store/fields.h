@@ -68,21 +68,26 @@ inline constexpr FieldSpec kAreaFields[] = {
 // What the named fields say about one byte of a record. A byte they fix is
 // not free; a free byte has the value the fields imply (0 for bytes no field
 // covers), and "raw" may give it another value of at least `min_raw`: a
-// length byte beyond a full text's field, a switch that is on but not 1.
+// length byte beyond a full text's field, a switch that is on but not 1. The
+// bytes after a text's length inside its field are that text's slack: left
+// from an earlier, longer text, they mean nothing.
 struct Slot {
   bool free = true;
   uint8_t implied = 0;
   uint8_t min_raw = 0;
+  bool slack = false;
 };
 // One slot for each byte of `record`.
 std::vector<Slot> Classify(std::span<const uint8_t> record, std::span<const FieldSpec> fields);
 
 // The runs [first, last) of free bytes that differ from what the fields
-// imply: what a dump keeps of the record under "raw".
+// imply: what a dump keeps of the record under "raw"; without `slack`, the
+// texts' slack left out.
 struct Run {
   size_t first, last;
 };
-std::vector<Run> RawRuns(std::span<const uint8_t> record, std::span<const FieldSpec> fields);
+std::vector<Run> RawRuns(std::span<const uint8_t> record, std::span<const FieldSpec> fields,
+                         bool slack = true);
 
 // Bytes as lower-case hexadecimal digits, two a byte.
 std::string Hex(std::span<const uint8_t> bytes);

@@ -244,8 +244,14 @@ std::map<size_t, std::vector<uint8_t>> RawValue(const Json& v, const std::string
   return runs;
 }
 
+// How a record takes an object: over the record's own bytes, a field left
+// out keeping its value and the free bytes kept unless "raw" is given; or as
+// a whole, the free bytes being what the fields imply and what "raw" gives.
+enum class Over { kRecord, kWhole };
+
 template <size_t N, size_t M>
-void LoadRecord(const Json& v, const std::string& path, const FieldSpec (&fields)[M], Bytes<N>& b) {
+void LoadRecord(const Json& v, const std::string& path, const FieldSpec (&fields)[M], Over over,
+                Bytes<N>& b) {
   Expect(v.is_object(), v, path, "an object");
   const Json* raw = nullptr;
   for (const auto& [key, item] : v.items()) {
@@ -269,9 +275,10 @@ void LoadRecord(const Json& v, const std::string& path, const FieldSpec (&fields
     for (size_t k = 0; k < item.size(); ++k)
       LoadField(item[k], Index(where, k), *f, f->offset + k * f->stride, b);
   }
-  if (raw == nullptr) return;
+  if (raw == nullptr && over == Over::kRecord) return;
   // The free bytes take what the fields imply, then what "raw" gives them.
-  const auto runs = RawValue<N>(*raw, Key(path, "raw"));
+  const auto runs =
+      raw ? RawValue<N>(*raw, Key(path, "raw")) : std::map<size_t, std::vector<uint8_t>>{};
   const std::vector<Slot> slots = Classify(b, fields);
   for (size_t i = 0; i < N; ++i)
     if (slots[i].free) b[i] = slots[i].implied;
@@ -291,16 +298,17 @@ void LoadImage(const Json& doc, PairImage& image, const std::function<AreaRec()>
       Expect(item.is_number_integer(), item, where, "a whole number");
       if (item != kJsonFormat) Fail(where, item.dump() + " is not a known layout (1)");
     } else if (key == "params") {
-      LoadRecord(item, where, kParamFields, image.params.bytes);
+      LoadRecord(item, where, kParamFields, Over::kRecord, image.params.bytes);
     } else if (key == "areas") {
       Expect(item.is_array(), item, where, "an array");
       if (item.size() > size_t(AreaTable::kMaxAreas))
         Fail(where, "has " + std::to_string(item.size()) + " areas, more than " +
                         std::to_string(AreaTable::kMaxAreas));
+      // Each object is an area of its own, whatever stood at its place.
       std::vector<AreaRec> areas;
       for (size_t k = 0; k < item.size(); ++k) {
-        AreaRec rec = k < image.areas.size() ? image.areas[k] : new_area();
-        LoadRecord(item[k], Index(where, k), kAreaFields, rec.bytes);
+        AreaRec rec = new_area();
+        LoadRecord(item[k], Index(where, k), kAreaFields, Over::kWhole, rec.bytes);
         areas.push_back(rec);
       }
       image.areas = std::move(areas);

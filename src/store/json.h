@@ -29,9 +29,10 @@ struct JsonProblem {
   std::string what;
 };
 
-// Reads the JSON text and applies it to `image`: a field left out keeps the
-// image's value, an area beyond the image's areas starts from `new_area`, and
-// without "areas" the areas stay as they are. The text is checked whole
+// Reads the JSON text and applies it to `image`. A field of "params" left out
+// keeps the image's value. Each object of "areas" is a whole area: what it
+// leaves out is as `new_area` has it, and its uninterpreted bytes are those
+// of its "raw" alone; without "areas" the areas stay as they are. The text is checked whole
 // first; on a problem `image` is left unchanged and the problem returned.
 std::optional<JsonProblem> LoadJson(std::string_view text, PairImage& image,
                                     const std::function<AreaRec()>& new_area);

@@ -32,7 +32,7 @@ compopt() { asked+="${asked:+ }$2"; }
 
 every_file='*star.txt|--odd|.hidden|a:b.txt|back\slash.txt|it'"'"'s.txt|my dir|my profile.txt|plain.txt|q"uote.txt|sub|x=y.txt'
 every_dir='--odd|my dir|sub'
-every_option='-h|-V|--help|--version|--check|--dump|--load=|--export=|--utf8|--import|--titles=|--update|--dry-run|--diff|--fields='
+every_option='-h|-V|--help|--version|--check|--dump|--load=|--export=|--utf8|--import|--titles=|--update|--dry-run|--diff|--fields=|--raw'
 
 failures=0
 count=0
@@ -66,7 +66,7 @@ expect() {
 expect 'tavelsetup --ch' 'tavelsetup|--ch' '--check' ''
 expect 'tavelsetup --lo' 'tavelsetup|--lo' '--load=' 'nospace'
 expect 'tavelsetup --utf8 --e' 'tavelsetup|--utf8|--e' '--export=' 'nospace'
-expect 'tavelsetup --' 'tavelsetup|--' '--help|--version|--check|--dump|--load=|--export=|--utf8|--import|--titles=|--update|--dry-run|--diff|--fields=' ''
+expect 'tavelsetup --' 'tavelsetup|--' '--help|--version|--check|--dump|--load=|--export=|--utf8|--import|--titles=|--update|--dry-run|--diff|--fields=|--raw' ''
 expect 'tavelsetup -' 'tavelsetup|-' "$every_option" ''
 expect 'tavelsetup --check=' 'tavelsetup|--check|=' '' ''
 # The cursor inside the line: the word up to the cursor counts.

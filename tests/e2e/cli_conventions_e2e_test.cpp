@@ -92,6 +92,8 @@ TEST_F(CliConventionsE2e, OptionsFollowGnuConventions) {
       {"--dump --l -", 2, "",
        "tavelsetup: options '--dump' and '--load' cannot be used together\n" + kTryHelp},
       {". .. --check", 2, "", "tavelsetup: extra operand '..'\n" + kTryHelp},
+      {"--dump --raw", 2, "",
+       "tavelsetup: option '--raw' needs '--diff' or '--fields'\n" + kTryHelp},
       // A word from the command line is shown with its control bytes escaped.
       {"\"$(printf -- '--bo\\033gus')\"", 2, "",
        "tavelsetup: unrecognized option '--bo\\x1bgus'\n" + kTryHelp},

@@ -311,13 +311,97 @@ TEST_F(CliDiffE2e, FieldsOfEachKindOfFile) {
   EXPECT_EQ(e.out, "");
 }
 
+// A new text over a longer one leaves the longer one's end after it, which
+// --diff and --fields show only with --raw: the rename is one line.
+TEST_F(CliDiffE2e, ARenameIsOneLineAndRawShowsTheSlack) {
+  PairImage before = Pair(2), after = before;
+  before.params.Set(gp::SysOp, "Joe");
+  after.params.Set(gp::SysOp, "Ann Smith");
+  after.params.Set(gp::SysOp, "Ann");
+  after.areas[1].Set(ar::Title, "Area 2 of the whole region");
+  after.areas[1].Set(ar::Title, "Two");
+  WritePair(dir, after);
+  WritePair(dir, before, "TAVEL.BAK", "AREAS.BAK");
+  const std::string sysop = "TAVEL.PRM: SysOp: \"Joe\" -> \"Ann\"\n";
+  const std::string title = "AREAS.PRM: area 2 (AREA.2): Title: \"Area 2\" -> \"Two\"\n";
+  struct Case {
+    const char* args;
+    std::string out;
+  } cases[] = {
+      {"--diff", sysop + title},
+      {"--diff --raw", sysop + "TAVEL.PRM: raw bytes changed: 23-28 (6 bytes)\n" + title +
+                           "AREAS.PRM: area 2 (AREA.2): raw bytes changed: 7-8, 10-13, 15-26 (18 bytes)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Result r = Cli(c.args);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 1);
+  }
+  const Result fields = Cli("--fields TAVEL.PRM");
+  EXPECT_EQ(fields.status, 0) << fields.err;
+  EXPECT_NE(fields.out.find("\nTAVEL.PRM: SysOp: \"Ann\"\n"), npos);
+  EXPECT_EQ(fields.out.find("raw["), npos) << fields.out;
+  const Result raw = Cli("--fields TAVEL.PRM --raw");
+  EXPECT_EQ(raw.status, 0) << raw.err;
+  EXPECT_EQ(raw.out, fields.out + "TAVEL.PRM: raw[23]: 20536d697468\n");
+}
+
+// The git commands of the recipe in a scratch repository of `dir`, none of
+// the user's configuration read.
+std::string Git(const fs::path& dir) {
+  return "env -u GIT_DIR -u GIT_WORK_TREE HOME=" + ShellQuote(dir.string()) +
+         " GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null git -c user.name=t -c user.email=t@t ";
+}
+
+// The lines a `git diff` takes away and adds, its file headers left out.
+std::vector<std::string> ChangedLines(const std::string& diff) {
+  std::vector<std::string> changed;
+  std::istringstream lines(diff);
+  for (std::string line; std::getline(lines, line);)
+    if ((line[0] == '-' || line[0] == '+') && line.rfind("---", 0) != 0 &&
+        line.rfind("+++", 0) != 0)
+      changed.push_back(line);
+  return changed;
+}
+
+// An area without a tag goes by its path in --fields: a new title, saved over
+// a longer one, is one line in a git textconv diff, as is the user's new name.
+TEST_F(CliDiffE2e, ARenameIsOneLineInGit) {
+  const std::string git = Git(dir);
+  PairImage p = Pair(2);
+  p.params.Set(gp::SysOp, "Joe Smith");
+  p.areas.push_back(Area("Local chat", ""));
+  WritePair(dir, p);
+  const std::string attributes = "*.PRM diff=tavel\n";
+  WriteFile(dir / ".gitattributes", Bytes(attributes.begin(), attributes.end()));
+  const Result init = Sh(git + "init -q . && " + git + "config diff.tavel.textconv " +
+                         ShellQuote(std::string(TAVEL_BINARY) + " --fields") + " && " + git +
+                         "add TAVEL.PRM AREAS.PRM .gitattributes && " + git + "commit -q -m one");
+  ASSERT_EQ(init.status, 0) << init.err;
+
+  // Saved as the full-screen program saves a shorter text: over the old one.
+  p.params.Set(gp::SysOp, "Joe");
+  p.areas[2].Set(ar::Title, "Chat");
+  WritePair(dir, p);
+  const Result d = Sh(git + "diff --no-color -U0 -- TAVEL.PRM AREAS.PRM");
+  ASSERT_EQ(d.status, 0) << d.err;
+  EXPECT_EQ(ChangedLines(d.out),
+            (std::vector<std::string>{
+                "-AREAS.PRM: area (\"C:\\MAIL\\Local chat\\\"): Title: \"Local chat\"",
+                "+AREAS.PRM: area (\"C:\\MAIL\\Local chat\\\"): Title: \"Chat\"",
+                "-TAVEL.PRM: SysOp: \"Joe Smith\"",
+                "+TAVEL.PRM: SysOp: \"Joe\"",
+            }))
+      << d.out;
+}
+
 // The recipe of the manual page in a real repository: a save's change shows
 // in `git diff` as its field lines, and an area inserted before the others as
 // its own lines only.
 TEST_F(CliDiffE2e, FieldsAsGitTextconv) {
-  const std::string git =
-      "env -u GIT_DIR -u GIT_WORK_TREE HOME=" + ShellQuote(dir.string()) +
-      " GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null git -c user.name=t -c user.email=t@t ";
+  const std::string git = Git(dir);
   WritePair(dir, Pair(3));
   const std::string attributes = "*.PRM diff=tavel\n";
   WriteFile(dir / ".gitattributes", Bytes(attributes.begin(), attributes.end()));
@@ -340,12 +424,7 @@ TEST_F(CliDiffE2e, FieldsAsGitTextconv) {
 
   const Result d = Sh(git + "diff --no-color -U0 -- TAVEL.PRM AREAS.PRM");
   ASSERT_EQ(d.status, 0) << d.err;
-  std::vector<std::string> changed;
-  std::istringstream lines(d.out);
-  for (std::string line; std::getline(lines, line);)
-    if ((line[0] == '-' || line[0] == '+') && line.rfind("---", 0) != 0 &&
-        line.rfind("+++", 0) != 0)
-      changed.push_back(line);
+  const std::vector<std::string> changed = ChangedLines(d.out);
   // git lists AREAS.PRM first: the new area's lines, added, and nothing of
   // the areas after it; then the SysOp.
   ASSERT_GE(changed.size(), 9u) << d.out;
@@ -361,13 +440,13 @@ TEST_F(CliDiffE2e, FieldsAsGitTextconv) {
 // the git recipe.
 TEST_F(CliDiffE2e, HelpAndManualPage) {
   const std::string usage = Cli("--help").out;
-  for (const char* part : {"--diff[=OTHER]", "--fields=FILE", "TAVEL.BAK", "2 trouble"})
+  for (const char* part : {"--diff[=OTHER]", "--fields=FILE", "--raw", "TAVEL.BAK", "2 trouble"})
     EXPECT_NE(usage.find(part), npos) << part;
   const Bytes page = ReadFile(fs::path(TAVEL_SOURCE_DIR) / "docs" / "tavelsetup.1");
   const std::string man(page.begin(), page.end());
-  for (const char* part :
-       {".BR \\-\\-diff [ =\\fIOTHER\\fP ]", ".BI \\-\\-fields \" FILE\"", ".SH COMPARING",
-        "git config diff.tavel.textconv", "\\(aq*.PRM diff=tavel\\(aq", "1 when something differs"})
+  for (const char* part : {".BR \\-\\-diff [ =\\fIOTHER\\fP ]", ".BI \\-\\-fields \" FILE\"",
+                           ".B \\-\\-raw", ".SH COMPARING", "git config diff.tavel.textconv",
+                           "\\(aq*.PRM diff=tavel\\(aq", "1 when something differs"})
     EXPECT_NE(man.find(part), npos) << part;
 }
 

@@ -306,6 +306,8 @@ TEST_F(CliE2e, JqEditChangesExactlyThatField) {
   AreaRec added, expected{};
   std::copy(now.begin() + 2 * ar::kSize, now.end(), added.bytes.begin());
   DefaultArea(expected, "");  // TAVEL unset: the current directory
+  // A whole area of its object: nothing of the new area's title after its own.
+  std::fill_n(expected.bytes.begin() + ar::Title.offset, ar::Title.size(), uint8_t{0});
   expected.Set(ar::Title, "Local chat");
   expected.Set(ar::Kind, kKindLocal);
   EXPECT_TRUE(added == expected);

@@ -72,7 +72,12 @@ TEST_F(CliFilesE2e, ProgramDirectoryAreasWinOverDromo) {
   WriteRecord(mail / "AREAS.PRM", theirs);
   const std::map<std::string, std::string> env = {{"TAVEL", prog.string()},
                                                   {"DROMO", mail.string()}};
-  const std::string load = R"({"format": 1, "areas": [{"Title": "Loaded"}]})";
+  const std::string load = R"({"format": 1, "areas": [{"Title": "Loaded", "Path": ""}]})";
+  // The object's area, whole: a new area's values and nothing after its title.
+  AreaRec loaded;
+  DefaultArea(loaded, "");
+  std::fill_n(loaded.bytes.begin() + ar::Title.offset, ar::Title.size(), uint8_t{0});
+  loaded.Set(ar::Title, "Loaded");
 
   Result r = Cli("--dump", "", env);
   EXPECT_EQ(r.status, 0) << r.err;
@@ -88,8 +93,6 @@ TEST_F(CliFilesE2e, ProgramDirectoryAreasWinOverDromo) {
 
   r = Cli("--load -", load, env);
   EXPECT_EQ(r.status, 0) << r.err;
-  AreaRec loaded = mine;
-  loaded.Set(ar::Title, "Loaded");
   EXPECT_TRUE(ReadFile(prog / "AREAS.PRM") == RecordBytes(loaded));
   EXPECT_TRUE(ReadFile(prog / "AREAS.BAK") == RecordBytes(mine));
   EXPECT_TRUE(ReadFile(mail / "AREAS.PRM") == RecordBytes(theirs));
@@ -102,8 +105,6 @@ TEST_F(CliFilesE2e, ProgramDirectoryAreasWinOverDromo) {
   EXPECT_NE(r.out.find("\"Title\": \"Mail area\""), npos) << r.out;
   r = Cli("--load -", load, env);
   EXPECT_EQ(r.status, 0) << r.err;
-  loaded = theirs;
-  loaded.Set(ar::Title, "Loaded");
   EXPECT_TRUE(ReadFile(mail / "AREAS.PRM") == RecordBytes(loaded));
   EXPECT_TRUE(ReadFile(mail / "AREAS.BAK") == RecordBytes(theirs));
   EXPECT_FALSE(fs::exists(prog / "AREAS.PRM"));

@@ -41,9 +41,9 @@ PairImage Pair(int areas) {
   return p;
 }
 
-Lines Changes(const PairImage& before, const PairImage& after) {
-  Lines lines = ParamChanges(before, after);
-  for (const std::string& l : AreaChanges(before, after)) lines.push_back(l);
+Lines Changes(const PairImage& before, const PairImage& after, RawBytes raw) {
+  Lines lines = ParamChanges(before, after, raw);
+  for (const std::string& l : AreaChanges(before, after, raw)) lines.push_back(l);
   return lines;
 }
 
@@ -60,6 +60,14 @@ TEST(PairChanges, OneLineAChange) {
     int areas;
     std::function<void(PairImage& before, PairImage& after)> change;
     Lines lines;
+    RawBytes raw = RawBytes::kMeaningful;
+  };
+  // A text typed longer and then cut back to a new one: what the longer text
+  // left after it is the text's slack, no change.
+  const auto renamed = [](PairImage& b, PairImage& a) {
+    b.params.Set(gp::SysOp, "Joe");
+    a.params.Set(gp::SysOp, "Ann Smith");
+    a.params.Set(gp::SysOp, "Ann");
   };
   const std::vector<Case> cases = {
       {"identical", 20, [](PairImage&, PairImage&) {}, {}},
@@ -79,6 +87,19 @@ TEST(PairChanges, OneLineAChange) {
          a.params.Set(gp::SysOp, "Joe");
        },
        {"TAVEL.PRM: SysOp: \"Joe Smith\" -> \"Joe\""}},
+      {"renamed over a longer text", 1, renamed, {"TAVEL.PRM: SysOp: \"Joe\" -> \"Ann\""}},
+      {"renamed over a longer text, the slack shown",
+       1,
+       renamed,
+       {"TAVEL.PRM: SysOp: \"Joe\" -> \"Ann\"", "TAVEL.PRM: raw bytes changed: 23-28 (6 bytes)"},
+       RawBytes::kAll},
+      {"area renamed over a longer title",
+       3,
+       [](PairImage&, PairImage& a) {
+         a.areas[1].Set(ar::Title, "Fido sysops of the region");
+         a.areas[1].Set(ar::Title, "Fido");
+       },
+       {"AREAS.PRM: area 2 (AREA.2): Title: \"Area 2\" -> \"Fido\""}},
       {"list entries",
        1,
        [](PairImage& b, PairImage& a) {
@@ -117,7 +138,7 @@ TEST(PairChanges, OneLineAChange) {
          b.tavel_tail = {1, 2};
          a.tavel_tail = {1, 3, 4};
        },
-       {"TAVEL.PRM: raw bytes changed: 2, 24, 1280, 4069-4070, 7902-7903 (7 bytes)"}},
+       {"TAVEL.PRM: raw bytes changed: 2, 1280, 4069-4070, 7902-7903 (6 bytes)"}},
       {"many raw runs",
        1,
        [](PairImage&, PairImage& a) {
@@ -237,7 +258,7 @@ TEST(PairChanges, OneLineAChange) {
     PairImage before = Pair(c.areas);
     PairImage after = before;
     c.change(before, after);
-    EXPECT_EQ(Changes(before, after), c.lines);
+    EXPECT_EQ(Changes(before, after, c.raw), c.lines);
   }
 }
 
@@ -256,7 +277,8 @@ TEST(MatchAreas, BothSidesAgree) {
 
 TEST(PairFields, EveryFieldOneLine) {
   PairImage p = Pair(0);
-  p.params.Set(gp::SysOp, "Joe");
+  p.params.Set(gp::SysOp, "Joe Smith");
+  p.params.Set(gp::SysOp, "Joe");  // " Smith" left after the text
   p.params.SetAka(10, {2, 280, 1, 5});
   p.params.bytes[gp::ReservedBlock] = 0x5a;
   p.params.bytes[gp::ReservedBlock + 1] = 0xff;
@@ -276,33 +298,49 @@ TEST(PairFields, EveryFieldOneLine) {
   EXPECT_EQ(lines[100], "TAVEL.PRM: CapitalizeNames: true");
   EXPECT_EQ(lines[101], "TAVEL.PRM: raw[4059]: 5aff");
   EXPECT_EQ(lines[102], "TAVEL.PRM: raw[7901]: 0102");
+  const Lines all = ParamFields(p, RawBytes::kAll);
+  ASSERT_EQ(all.size(), lines.size() + 1);
+  EXPECT_EQ(all[101], "TAVEL.PRM: raw[23]: 20536d697468");
+  EXPECT_EQ(all[102], lines[101]);
 
+  // Areas named by their tag, else their path, else their title.
   PairImage q = Pair(0);
-  q.areas = {Area("Fido sysops", "FIDO.SYSOP", "C:\\FIDO\\"), Area("Local chat", "", "")};
+  q.areas = {Area("Fido sysops", "FIDO.SYSOP", "C:\\FIDO\\"), Area("Local chat", "", ""),
+             Area("Net mail of the whole system", "", "C:\\NET\\")};
   q.areas[1].bytes[ar::ReservedTail] = 1;
   q.areas_tail = {7};
-  EXPECT_EQ(AreaFields(q),
-            (Lines{
-                "AREAS.PRM: area (FIDO.SYSOP): Title: \"Fido sysops\"",
-                "AREAS.PRM: area (FIDO.SYSOP): Path: \"C:\\FIDO\\\"",
-                "AREAS.PRM: area (FIDO.SYSOP): Kind: 2",
-                "AREAS.PRM: area (FIDO.SYSOP): OriginNumber: 1",
-                "AREAS.PRM: area (FIDO.SYSOP): Tag: \"FIDO.SYSOP\"",
-                "AREAS.PRM: area (FIDO.SYSOP): DefaultAttributes: 0",
-                "AREAS.PRM: area (FIDO.SYSOP): AkaNumber: 0",
-                // What a new area's title left after the shorter one.
-                "AREAS.PRM: area (FIDO.SYSOP): raw[12]: 6c742061726561207469746c65",
-                "AREAS.PRM: area (\"Local chat\"): Title: \"Local chat\"",
-                "AREAS.PRM: area (\"Local chat\"): Path: \"\"",
-                "AREAS.PRM: area (\"Local chat\"): Kind: 1",
-                "AREAS.PRM: area (\"Local chat\"): OriginNumber: 1",
-                "AREAS.PRM: area (\"Local chat\"): Tag: \"\"",
-                "AREAS.PRM: area (\"Local chat\"): DefaultAttributes: 0",
-                "AREAS.PRM: area (\"Local chat\"): AkaNumber: 0",
-                "AREAS.PRM: area (\"Local chat\"): raw[11]: 756c742061726561207469746c65",
-                "AREAS.PRM: area (\"Local chat\"): raw[354]: 01",
-                "AREAS.PRM: raw[722]: 07",
-            }));
+  Lines expected{
+      "AREAS.PRM: area (FIDO.SYSOP): Title: \"Fido sysops\"",
+      "AREAS.PRM: area (FIDO.SYSOP): Path: \"C:\\FIDO\\\"",
+      "AREAS.PRM: area (FIDO.SYSOP): Kind: 2",
+      "AREAS.PRM: area (FIDO.SYSOP): OriginNumber: 1",
+      "AREAS.PRM: area (FIDO.SYSOP): Tag: \"FIDO.SYSOP\"",
+      "AREAS.PRM: area (FIDO.SYSOP): DefaultAttributes: 0",
+      "AREAS.PRM: area (FIDO.SYSOP): AkaNumber: 0",
+      "AREAS.PRM: area (\"Local chat\"): Title: \"Local chat\"",
+      "AREAS.PRM: area (\"Local chat\"): Path: \"\"",
+      "AREAS.PRM: area (\"Local chat\"): Kind: 1",
+      "AREAS.PRM: area (\"Local chat\"): OriginNumber: 1",
+      "AREAS.PRM: area (\"Local chat\"): Tag: \"\"",
+      "AREAS.PRM: area (\"Local chat\"): DefaultAttributes: 0",
+      "AREAS.PRM: area (\"Local chat\"): AkaNumber: 0",
+      "AREAS.PRM: area (\"Local chat\"): raw[354]: 01",
+      "AREAS.PRM: area (\"C:\\NET\\\"): Title: \"Net mail of the whole system\"",
+      "AREAS.PRM: area (\"C:\\NET\\\"): Path: \"C:\\NET\\\"",
+      "AREAS.PRM: area (\"C:\\NET\\\"): Kind: 1",
+      "AREAS.PRM: area (\"C:\\NET\\\"): OriginNumber: 1",
+      "AREAS.PRM: area (\"C:\\NET\\\"): Tag: \"\"",
+      "AREAS.PRM: area (\"C:\\NET\\\"): DefaultAttributes: 0",
+      "AREAS.PRM: area (\"C:\\NET\\\"): AkaNumber: 0",
+      "AREAS.PRM: raw[1083]: 07",
+  };
+  EXPECT_EQ(AreaFields(q), expected);
+  // With the slack: what a new area's title left after the shorter ones.
+  expected.insert(expected.begin() + 7,
+                  "AREAS.PRM: area (FIDO.SYSOP): raw[12]: 6c742061726561207469746c65");
+  expected.insert(expected.begin() + 15,
+                  "AREAS.PRM: area (\"Local chat\"): raw[11]: 756c742061726561207469746c65");
+  EXPECT_EQ(AreaFields(q, RawBytes::kAll), expected);
 }
 
 // 200 areas against 200, shuffled, edited and with many equal keys: the
