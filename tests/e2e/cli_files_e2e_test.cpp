@@ -2,10 +2,14 @@
 // limit of 200 areas and missing files, --export to files it may not write,
 // to links and to pipes, the JSON names of every field against a golden
 // dump, the ranges of an address in --load, and the edges of --check.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -262,13 +266,21 @@ TEST_F(CliFilesE2e, ExportKeepsModesLinksAndFifos) {
   EXPECT_EQ(Entries(dir / "real"), std::set<std::string>{"profile.txt"});
   EXPECT_EQ(Entries(dir / "links"), std::set<std::string>{"profile.txt"});
 
-  // Both ends of the pipe under a time limit, so that a program that does
-  // not open it for writing fails the test instead of hanging it.
+  // The reader is there before the program runs (a FIFO without one is
+  // refused), with room for the whole profile, so that the program never
+  // waits on it; the time limit fails a program that would hang instead.
   ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
-  r = Sh("timeout 10 cat pipe >got.txt & timeout 10 " + kProgram +
-         " --export pipe; s=$?; wait; exit $s");
+  const int reader = ::open((dir / "pipe").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0) << std::strerror(errno);
+  const int room = ::fcntl(reader, F_SETPIPE_SZ, 1 << 20);
+  EXPECT_GT(room, int(profile.size())) << std::strerror(errno);
+  r = Sh("timeout 10 " + kProgram + " --export pipe");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(ReadText(dir / "got.txt"), profile);
+  std::string got;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(reader, buf, sizeof buf)) > 0;) got.append(buf, size_t(n));
+  ::close(reader);
+  EXPECT_EQ(got, profile);
   EXPECT_TRUE(fs::is_fifo(fs::symlink_status(dir / "pipe")));
 }
 
