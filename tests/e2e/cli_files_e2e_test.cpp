@@ -1,7 +1,8 @@
 // The command line on the files themselves: which AREAS.PRM it takes, the
 // limit of 200 areas and missing files, --export to files it may not write,
 // to links and to pipes, the JSON names of every field against a golden
-// dump, the ranges of an address in --load, and the edges of --check.
+// dump, the ranges of an address in --load, the bounds of what --load and
+// --import read, and the edges of --check.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -388,15 +389,19 @@ TEST_F(CliFilesE2e, RichDumpMatchesGoldenAndLoadsBack) {
   EXPECT_TRUE(AreasFile() == a);
 }
 
-// An address part just out of its range is refused and nothing is written;
-// the edges of the ranges are taken as they are.
+// An address part just out of its range, or far beyond any number, is
+// refused and nothing is written; the edges of the ranges are taken as they
+// are.
 TEST_F(CliFilesE2e, LoadAddressPartsAtTheirEdges) {
   const Bytes t = Tavel(), a = AreasFile();
   auto main_address = [](const std::string& text) {
     return R"({"format": 1, "params": {"MainAddress": ")" + text + R"("}})";
   };
-  for (const char* text : {"256:1/1.0", "-1:1/1.0", "1:32768/1.0", "1:-32769/1.0", "1:1/32768.0",
-                           "1:1/-32769.0", "1:1/1.32768", "1:1/1.-32769"}) {
+  for (const char* text :
+       {"256:1/1.0", "-1:1/1.0", "1:32768/1.0", "1:-32769/1.0", "1:1/32768.0", "1:1/-32769.0",
+        "1:1/1.32768", "1:1/1.-32769", "99999999999999999999:1/2.3", "4294967298:1/2.3",
+        "1:99999999999999999999/2.3", "1:-99999999999999999999/2.3", "1:1/99999999999999999999.3",
+        "1:1/2.99999999999999999999"}) {
     SCOPED_TRACE(text);
     const Result r = Cli("--load -", main_address(text));
     EXPECT_EQ(r.status, 1);
@@ -418,6 +423,93 @@ TEST_F(CliFilesE2e, LoadAddressPartsAtTheirEdges) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(ParamsOf(Tavel()).MainAddress() == e.address);
     EXPECT_NE(Cli("--dump").out.find(std::string("\"MainAddress\": \"") + e.text + "\""), npos);
+  }
+}
+
+// JSON of more than 16 MB is refused unread, whether --load is given the
+// file, standard input redirected from it or a pipe; 16 MB exactly are
+// loaded. Nothing is written by a refusal.
+TEST_F(CliFilesE2e, LoadReadsNoMoreThan16MbOfJson) {
+  const Bytes t = Tavel(), a = AreasFile();
+  constexpr size_t kBound = size_t(16) << 20;
+  // A load that changes the SysOp, padded with blanks to `size` bytes.
+  auto json = [](size_t size) {
+    const std::string head = "{", tail = R"("format": 1, "params": {"SysOp": "Bounded"}})";
+    Bytes b(head.begin(), head.end());
+    b.resize(size - tail.size(), ' ');
+    b.insert(b.end(), tail.begin(), tail.end());
+    return b;
+  };
+  const struct {
+    const char* name;
+    std::string command, shown;
+  } ways[] = {
+      {"file", Command("--load big.json"), "big.json"},
+      {"standard input from the file", Command("--load -") + " <big.json", "standard input"},
+      {"pipe", "cat big.json | " + Command("--load -"), "standard input"}};
+  for (const size_t size : {kBound + 1, kBound}) {
+    WriteFile(dir / "big.json", json(size));
+    for (const auto& way : ways) {
+      SCOPED_TRACE(std::string(way.name) + ", " + std::to_string(size) + " bytes");
+      const Result r = Sh(way.command);
+      if (size > kBound) {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "tavelsetup: " + way.shown +
+                             ": more than 16 MB, far more than a configuration; not read\n");
+        EXPECT_TRUE(Tavel() == t);
+        EXPECT_FALSE(fs::exists(dir / "TAVEL.BAK"));
+      } else {
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(ParamsOf(Tavel()).Get(gp::SysOp), "Bounded");
+        WriteFile(dir / "TAVEL.PRM", t);
+        fs::remove(dir / "TAVEL.BAK");
+      }
+      EXPECT_TRUE(AreasFile() == a);
+    }
+  }
+}
+
+// A TAVEL.PRM more than 64 KB longer than its record is refused by --load and
+// --import as by --dump, and nothing is written, rather than cut to its
+// record; up to 64 KB after the record are kept by a save.
+TEST_F(CliFilesE2e, LoadAndImportRefuseATavelFileFarLongerThanItsRecord) {
+  const Bytes a = AreasFile();
+  const std::string bbs = "My BBS\nECHO\\NEW NEW.ECHO\n";
+  WriteFile(dir / "AREAS.BBS", Bytes(bbs.begin(), bbs.end()));
+  const std::string load = R"({"format": 1, "params": {"SysOp": "Bounded"}})";
+  const struct {
+    const char* name;
+    std::string args, input;
+  } actions[] = {{"--load", "--load -", load}, {"--import", "--import=areas.bbs:AREAS.BBS", ""}};
+  for (const size_t after : {size_t(64 * 1024) + 1, 77901 - gp::kSize, size_t(64 * 1024)}) {
+    Bytes tavel = RecordBytes(params);
+    for (size_t k = 0; k < after; ++k) tavel.push_back(uint8_t(k * 7));
+    for (const auto& action : actions) {
+      SCOPED_TRACE(std::string(action.name) + ", " + std::to_string(tavel.size()) + " bytes");
+      WriteFile(dir / "TAVEL.PRM", tavel);
+      WriteFile(dir / "AREAS.PRM", a);
+      for (const char* backup : {"TAVEL.BAK", "AREAS.BAK"}) fs::remove(dir / backup);
+      const Result r = Cli(action.args, action.input);
+      if (after > 64 * 1024) {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "tavelsetup: ./TAVEL.PRM: " + std::to_string(tavel.size()) +
+                             " bytes, more than the record and 64 KB after it\n");
+        EXPECT_TRUE(Tavel() == tavel);
+        EXPECT_TRUE(AreasFile() == a);
+        EXPECT_EQ(Entries(dir), (std::set<std::string>{"AREAS.BBS", "AREAS.PRM", "TAVEL.PRM"}));
+      } else if (action.input.empty()) {
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(Tavel() == tavel);
+        EXPECT_EQ(AreasFile().size(), 2 * ar::kSize);
+      } else {
+        EXPECT_EQ(r.status, 0) << r.err;
+        GlobalParams p = params;
+        p.Set(gp::SysOp, "Bounded");
+        Bytes expected = RecordBytes(p);
+        expected.insert(expected.end(), tavel.begin() + gp::kSize, tavel.end());
+        EXPECT_TRUE(Tavel() == expected);
+      }
+    }
   }
 }
 
