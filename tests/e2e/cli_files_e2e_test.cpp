@@ -2,7 +2,7 @@
 // limit of 200 areas and missing files, --export to files it may not write,
 // to links and to pipes, the JSON names of every field against a golden
 // dump, the ranges of an address in --load, the bounds of what --load and
-// --import read, and the edges of --check.
+// --import read, and the edges of --check, an AKA that is not set among them.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -616,6 +616,71 @@ TEST_F(CliFilesE2e, CheckAtTheEdges) {
     WriteFile(dir / "AREAS.PRM", file);
     const Result r = Cli("--check");
     // Each line names its file as the path opened, here in the current directory.
+    std::string expected;
+    for (const std::string& line : c.lines) expected += "./" + line + "\n";
+    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, c.lines.empty() ? 0 : 1);
+  }
+}
+
+// An area whose AKA number names an AKA that is not set (0:0/0.0) is
+// reported, and --check ends with 1, whichever AKA it is, in any kind of
+// area, beside a TAVEL.PRM longer than its record; an AKA with any one part
+// set is set.
+TEST_F(CliFilesE2e, CheckNamesAnAreaWhoseAkaIsNotSet) {
+  struct Area {
+    uint8_t kind, aka;
+  };
+  const struct {
+    const char* name;
+    std::vector<std::pair<int, Address4D>> akas;  // the AKAs set
+    std::vector<Area> areas;
+    size_t after = 0;  // bytes after TAVEL.PRM's record
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"the first and the last AKA",
+       {{5, {2, 280, 5, 0}}},
+       {{kKindNet, 1}, {kKindEcho, 10}, {kKindLocal, 5}},
+       0,
+       {"AREAS.PRM: area 1: AKA number 1 names an empty AKA (0:0/0.0)",
+        "AREAS.PRM: area 2: AKA number 10 names an empty AKA (0:0/0.0)"}},
+      {"between two that are set",
+       {{1, {2, 280, 1, 0}}, {3, {2, 280, 3, 0}}},
+       {{kKindNet, 1}, {kKindNet, 2}, {kKindNet, 3}},
+       0,
+       {"AREAS.PRM: area 2: AKA number 2 names an empty AKA (0:0/0.0)"}},
+      {"a TAVEL.PRM longer than its record",
+       {},
+       {{kKindNet, 1}},
+       3,
+       {"TAVEL.PRM: file: 7904 bytes, not the 7901 of one record",
+        "AREAS.PRM: area 1: AKA number 1 names an empty AKA (0:0/0.0)"}},
+      {"one part set",
+       {{1, {1, 0, 0, 0}}, {2, {0, 1, 0, 0}}, {3, {0, 0, 1, 0}}, {4, {0, 0, 0, 1}}},
+       {{kKindNet, 1}, {kKindNet, 2}, {kKindNet, 3}, {kKindNet, 4}},
+       0,
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GlobalParams p = params;
+    for (const auto& [n, address] : c.akas) p.SetAka(n, address);
+    Bytes tavel = RecordBytes(p);
+    tavel.resize(tavel.size() + c.after, 0);
+    WriteFile(dir / "TAVEL.PRM", tavel);
+    Bytes file;
+    for (const Area& x : c.areas) {
+      AreaRec a;
+      DefaultArea(a, "");
+      a.Set(ar::Kind, x.kind);
+      if (x.kind == kKindEcho) a.Set(ar::Tag, "FIDO");
+      a.Set(ar::AkaNumber, x.aka);
+      const Bytes b = RecordBytes(a);
+      file.insert(file.end(), b.begin(), b.end());
+    }
+    WriteFile(dir / "AREAS.PRM", file);
+    const Result r = Cli("--check");
     std::string expected;
     for (const std::string& line : c.lines) expected += "./" + line + "\n";
     EXPECT_EQ(r.out, expected);
