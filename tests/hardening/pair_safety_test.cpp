@@ -165,7 +165,6 @@ TEST_F(PairSafety, AUserWhoMayNotWriteThePairKeepsNoOneOut) {
   ASSERT_EQ(::chmod(root.c_str(), 0755), 0);
   ASSERT_EQ(::chmod(prog.c_str(), 0755), 0);
   const ParamLocation where = LocateParamFiles();
-  const std::vector<std::string> pair = {"AREAS.PRM", "TAVEL.PRM"};
   const pid_t test_process = getpid();
   for (const bool left_behind : {false, true}) {
     SCOPED_TRACE(left_behind ? "lock files of a killed copy" : "no lock files");
@@ -185,11 +184,11 @@ TEST_F(PairSafety, AUserWhoMayNotWriteThePairKeepsNoOneOut) {
       if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) _exit(250);
       test::DieWith(test_process);
       ParamLock lock;
-      lock.Acquire(where);
+      const bool taken = !lock.Acquire(where);
       const int dir = ::open(prog.c_str(), O_RDONLY | O_DIRECTORY);
       const bool flocked = dir >= 0 && ::flock(dir, LOCK_EX) == 0;
       const bool made = !left_behind && fs::exists(prog / ".TAVEL.PRM.lock");
-      const char c = flocked && !made ? 'y' : 'n';
+      const char c = taken && flocked && !made ? 'y' : 'n';
       if (::write(ready, &c, 1) != 1) _exit(251);
       ::pause();
     });
@@ -202,7 +201,8 @@ TEST_F(PairSafety, AUserWhoMayNotWriteThePairKeepsNoOneOut) {
     EXPECT_EQ(conflict->pid, long(getpid()));
     reader.Kill();
     sysop.Release();
-    EXPECT_EQ(Names(prog), pair) << "a lock file left behind";
+    EXPECT_EQ(Names(prog), (std::vector<std::string>{"AREAS.PRM", "TAVEL.PRM"}))
+        << "a lock file left behind";
   }
 }
 
