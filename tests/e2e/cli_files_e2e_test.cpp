@@ -1,11 +1,16 @@
 // The command line on the files themselves: which AREAS.PRM it takes, the
 // limit of 200 areas and missing files, --export to files it may not write,
 // to links and to pipes, the JSON names of every field against a golden
-// dump, the ranges of an address in --load, and the edges of --check.
+// dump, the ranges of an address in --load, the bounds of what --load and
+// --import read, and the edges of --check, an AKA that is not set among them.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -263,13 +268,21 @@ TEST_F(CliFilesE2e, ExportKeepsModesLinksAndFifos) {
   EXPECT_EQ(Entries(dir / "real"), std::set<std::string>{"profile.txt"});
   EXPECT_EQ(Entries(dir / "links"), std::set<std::string>{"profile.txt"});
 
-  // Both ends of the pipe under a time limit, so that a program that does
-  // not open it for writing fails the test instead of hanging it.
+  // The reader is there before the program runs (a FIFO without one is
+  // refused), with room for the whole profile, so that the program never
+  // waits on it; the time limit fails a program that would hang instead.
   ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
-  r = Sh("timeout 10 cat pipe >got.txt & timeout 10 " + kProgram +
-         " --export pipe; s=$?; wait; exit $s");
+  const int reader = ::open((dir / "pipe").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0) << std::strerror(errno);
+  const int room = ::fcntl(reader, F_SETPIPE_SZ, 1 << 20);
+  EXPECT_GT(room, int(profile.size())) << std::strerror(errno);
+  r = Sh("timeout 10 " + kProgram + " --export pipe");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(ReadText(dir / "got.txt"), profile);
+  std::string got;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(reader, buf, sizeof buf)) > 0;) got.append(buf, size_t(n));
+  ::close(reader);
+  EXPECT_EQ(got, profile);
   EXPECT_TRUE(fs::is_fifo(fs::symlink_status(dir / "pipe")));
 }
 
@@ -377,15 +390,19 @@ TEST_F(CliFilesE2e, RichDumpMatchesGoldenAndLoadsBack) {
   EXPECT_TRUE(AreasFile() == a);
 }
 
-// An address part just out of its range is refused and nothing is written;
-// the edges of the ranges are taken as they are.
+// An address part just out of its range, or far beyond any number, is
+// refused and nothing is written; the edges of the ranges are taken as they
+// are.
 TEST_F(CliFilesE2e, LoadAddressPartsAtTheirEdges) {
   const Bytes t = Tavel(), a = AreasFile();
   auto main_address = [](const std::string& text) {
     return R"({"format": 1, "params": {"MainAddress": ")" + text + R"("}})";
   };
-  for (const char* text : {"256:1/1.0", "-1:1/1.0", "1:32768/1.0", "1:-32769/1.0", "1:1/32768.0",
-                           "1:1/-32769.0", "1:1/1.32768", "1:1/1.-32769"}) {
+  for (const char* text :
+       {"256:1/1.0", "-1:1/1.0", "1:32768/1.0", "1:-32769/1.0", "1:1/32768.0", "1:1/-32769.0",
+        "1:1/1.32768", "1:1/1.-32769", "99999999999999999999:1/2.3", "4294967298:1/2.3",
+        "1:99999999999999999999/2.3", "1:-99999999999999999999/2.3", "1:1/99999999999999999999.3",
+        "1:1/2.99999999999999999999"}) {
     SCOPED_TRACE(text);
     const Result r = Cli("--load -", main_address(text));
     EXPECT_EQ(r.status, 1);
@@ -407,6 +424,93 @@ TEST_F(CliFilesE2e, LoadAddressPartsAtTheirEdges) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(ParamsOf(Tavel()).MainAddress() == e.address);
     EXPECT_NE(Cli("--dump").out.find(std::string("\"MainAddress\": \"") + e.text + "\""), npos);
+  }
+}
+
+// JSON of more than 16 MB is refused unread, whether --load is given the
+// file, standard input redirected from it or a pipe; 16 MB exactly are
+// loaded. Nothing is written by a refusal.
+TEST_F(CliFilesE2e, LoadReadsNoMoreThan16MbOfJson) {
+  const Bytes t = Tavel(), a = AreasFile();
+  constexpr size_t kBound = size_t(16) << 20;
+  // A load that changes the SysOp, padded with blanks to `size` bytes.
+  auto json = [](size_t size) {
+    const std::string head = "{", tail = R"("format": 1, "params": {"SysOp": "Bounded"}})";
+    Bytes b(head.begin(), head.end());
+    b.resize(size - tail.size(), ' ');
+    b.insert(b.end(), tail.begin(), tail.end());
+    return b;
+  };
+  const struct {
+    const char* name;
+    std::string command, shown;
+  } ways[] = {
+      {"file", Command("--load big.json"), "big.json"},
+      {"standard input from the file", Command("--load -") + " <big.json", "standard input"},
+      {"pipe", "cat big.json | " + Command("--load -"), "standard input"}};
+  for (const size_t size : {kBound + 1, kBound}) {
+    WriteFile(dir / "big.json", json(size));
+    for (const auto& way : ways) {
+      SCOPED_TRACE(std::string(way.name) + ", " + std::to_string(size) + " bytes");
+      const Result r = Sh(way.command);
+      if (size > kBound) {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "tavelsetup: " + way.shown +
+                             ": more than 16 MB, far more than a configuration; not read\n");
+        EXPECT_TRUE(Tavel() == t);
+        EXPECT_FALSE(fs::exists(dir / "TAVEL.BAK"));
+      } else {
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(ParamsOf(Tavel()).Get(gp::SysOp), "Bounded");
+        WriteFile(dir / "TAVEL.PRM", t);
+        fs::remove(dir / "TAVEL.BAK");
+      }
+      EXPECT_TRUE(AreasFile() == a);
+    }
+  }
+}
+
+// A TAVEL.PRM more than 64 KB longer than its record is refused by --load and
+// --import as by --dump, and nothing is written, rather than cut to its
+// record; up to 64 KB after the record are kept by a save.
+TEST_F(CliFilesE2e, LoadAndImportRefuseATavelFileFarLongerThanItsRecord) {
+  const Bytes a = AreasFile();
+  const std::string bbs = "My BBS\nECHO\\NEW NEW.ECHO\n";
+  WriteFile(dir / "AREAS.BBS", Bytes(bbs.begin(), bbs.end()));
+  const std::string load = R"({"format": 1, "params": {"SysOp": "Bounded"}})";
+  const struct {
+    const char* name;
+    std::string args, input;
+  } actions[] = {{"--load", "--load -", load}, {"--import", "--import=areas.bbs:AREAS.BBS", ""}};
+  for (const size_t after : {size_t(64 * 1024) + 1, 77901 - gp::kSize, size_t(64 * 1024)}) {
+    Bytes tavel = RecordBytes(params);
+    for (size_t k = 0; k < after; ++k) tavel.push_back(uint8_t(k * 7));
+    for (const auto& action : actions) {
+      SCOPED_TRACE(std::string(action.name) + ", " + std::to_string(tavel.size()) + " bytes");
+      WriteFile(dir / "TAVEL.PRM", tavel);
+      WriteFile(dir / "AREAS.PRM", a);
+      for (const char* backup : {"TAVEL.BAK", "AREAS.BAK"}) fs::remove(dir / backup);
+      const Result r = Cli(action.args, action.input);
+      if (after > 64 * 1024) {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "tavelsetup: ./TAVEL.PRM: " + std::to_string(tavel.size()) +
+                             " bytes, more than the record and 64 KB after it\n");
+        EXPECT_TRUE(Tavel() == tavel);
+        EXPECT_TRUE(AreasFile() == a);
+        EXPECT_EQ(Entries(dir), (std::set<std::string>{"AREAS.BBS", "AREAS.PRM", "TAVEL.PRM"}));
+      } else if (action.input.empty()) {
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(Tavel() == tavel);
+        EXPECT_EQ(AreasFile().size(), 2 * ar::kSize);
+      } else {
+        EXPECT_EQ(r.status, 0) << r.err;
+        GlobalParams p = params;
+        p.Set(gp::SysOp, "Bounded");
+        Bytes expected = RecordBytes(p);
+        expected.insert(expected.end(), tavel.begin() + gp::kSize, tavel.end());
+        EXPECT_TRUE(Tavel() == expected);
+      }
+    }
   }
 }
 
@@ -513,6 +617,71 @@ TEST_F(CliFilesE2e, CheckAtTheEdges) {
     WriteFile(dir / "AREAS.PRM", file);
     const Result r = Cli("--check");
     // Each line names its file as the path opened, here in the current directory.
+    std::string expected;
+    for (const std::string& line : c.lines) expected += "./" + line + "\n";
+    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, c.lines.empty() ? 0 : 1);
+  }
+}
+
+// An area whose AKA number names an AKA that is not set (0:0/0.0) is
+// reported, and --check ends with 1, whichever AKA it is, in any kind of
+// area, beside a TAVEL.PRM longer than its record; an AKA with any one part
+// set is set.
+TEST_F(CliFilesE2e, CheckNamesAnAreaWhoseAkaIsNotSet) {
+  struct Area {
+    uint8_t kind, aka;
+  };
+  const struct {
+    const char* name;
+    std::vector<std::pair<int, Address4D>> akas;  // the AKAs set
+    std::vector<Area> areas;
+    size_t after = 0;  // bytes after TAVEL.PRM's record
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"the first and the last AKA",
+       {{5, {2, 280, 5, 0}}},
+       {{kKindNet, 1}, {kKindEcho, 10}, {kKindLocal, 5}},
+       0,
+       {"AREAS.PRM: area 1: AKA number 1 names an empty AKA (0:0/0.0)",
+        "AREAS.PRM: area 2: AKA number 10 names an empty AKA (0:0/0.0)"}},
+      {"between two that are set",
+       {{1, {2, 280, 1, 0}}, {3, {2, 280, 3, 0}}},
+       {{kKindNet, 1}, {kKindNet, 2}, {kKindNet, 3}},
+       0,
+       {"AREAS.PRM: area 2: AKA number 2 names an empty AKA (0:0/0.0)"}},
+      {"a TAVEL.PRM longer than its record",
+       {},
+       {{kKindNet, 1}},
+       3,
+       {"TAVEL.PRM: file: 7904 bytes, not the 7901 of one record",
+        "AREAS.PRM: area 1: AKA number 1 names an empty AKA (0:0/0.0)"}},
+      {"one part set",
+       {{1, {1, 0, 0, 0}}, {2, {0, 1, 0, 0}}, {3, {0, 0, 1, 0}}, {4, {0, 0, 0, 1}}},
+       {{kKindNet, 1}, {kKindNet, 2}, {kKindNet, 3}, {kKindNet, 4}},
+       0,
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GlobalParams p = params;
+    for (const auto& [n, address] : c.akas) p.SetAka(n, address);
+    Bytes tavel = RecordBytes(p);
+    tavel.resize(tavel.size() + c.after, 0);
+    WriteFile(dir / "TAVEL.PRM", tavel);
+    Bytes file;
+    for (const Area& x : c.areas) {
+      AreaRec a;
+      DefaultArea(a, "");
+      a.Set(ar::Kind, x.kind);
+      if (x.kind == kKindEcho) a.Set(ar::Tag, "FIDO");
+      a.Set(ar::AkaNumber, x.aka);
+      const Bytes b = RecordBytes(a);
+      file.insert(file.end(), b.begin(), b.end());
+    }
+    WriteFile(dir / "AREAS.PRM", file);
+    const Result r = Cli("--check");
     std::string expected;
     for (const std::string& line : c.lines) expected += "./" + line + "\n";
     EXPECT_EQ(r.out, expected);

@@ -247,6 +247,44 @@ TEST_F(CliImportE2e, DryRunAndUpdate) {
   }
 }
 
+// A tag that a second list names again, in any case, is the area the first
+// list added: it is added once, and the line says so; with --update the
+// second list sets its path instead, as for an area AREAS.PRM had.
+TEST_F(CliImportE2e, ATagListedInTwoFilesIsAddedOnce) {
+  const Bytes first = AreasFile();
+  Write("ONE.BBS", "Origin\nONE\\A echo.a\nONE\\B echo.b\n");
+  Write("TWO.BBS", "Origin\nTWO\\B ECHO.B\nTWO\\C echo.c\n");
+  AreaRec kept;
+  std::copy(first.begin(), first.end(), kept.bytes.begin());
+  const AreaRec one_a = EchoArea("ECHO.A", "ECHO.A", "ONE\\A"),
+                one_b = EchoArea("ECHO.B", "ECHO.B", "ONE\\B"),
+                two_c = EchoArea("ECHO.C", "ECHO.C", "TWO\\C");
+  const struct {
+    const char* args;
+    std::vector<AreaRec> areas;
+    std::string err;
+  } cases[] = {
+      {"--import=areas.bbs:ONE.BBS --import=areas.bbs:TWO.BBS",
+       {kept, one_a, one_b, two_c},
+       "tavelsetup: ECHO.B: already area 3, not added\n"},
+      {"--import=areas.bbs:ONE.BBS --import=areas.bbs:TWO.BBS --update",
+       {kept, one_a, EchoArea("ECHO.B", "ECHO.B", "TWO\\B"), two_c},
+       ""},
+      {"--import=areas.bbs:ONE.BBS --import=areas.bbs:ONE.BBS",
+       {kept, one_a, one_b},
+       "tavelsetup: ECHO.A: already area 2, not added\n"
+       "tavelsetup: ECHO.B: already area 3, not added\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    WriteFile(dir / "AREAS.PRM", first);
+    const Result r = Cli(c.args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_TRUE(AreasFile() == Join(c.areas));
+  }
+}
+
 // The import keeps to the lock of the full-screen program: while another copy
 // holds the pair it writes nothing and ends with the sharing violation.
 TEST_F(CliImportE2e, WhileAnotherCopyHoldsThePairNothingIsWritten) {

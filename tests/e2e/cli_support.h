@@ -34,9 +34,14 @@ class CliE2e : public DefaultFilesTest {
   // `input`, TAVEL, DROMO and COMSPEC unset unless `env` sets them.
   Result Cli(const std::string& args, const std::string& input = "",
              const std::map<std::string, std::string>& env = {}) {
+    return Sh(Command(args, env), input);
+  }
+  // The shell command Cli runs.
+  std::string Command(const std::string& args,
+                      const std::map<std::string, std::string>& env = {}) const {
     std::string vars = "env -u TAVEL -u DROMO -u COMSPEC";
     for (const auto& [k, v] : env) vars += " " + k + "=" + ShellQuote(v);
-    return Sh(vars + " " + ShellQuote(binary) + " " + args, input);
+    return vars + " " + ShellQuote(binary) + " " + args;
   }
 
   // Runs a shell command in `dir`; its output and errors are collected.
@@ -60,7 +65,8 @@ class CliE2e : public DefaultFilesTest {
   Bytes Tavel() { return ReadFile(dir / "TAVEL.PRM"); }
 
   // Cli while this process holds the pair of `dir`, as another copy of the
-  // program would.
+  // program would. A program that waits for the lock instead of refusing it
+  // is killed after 20 s (status 137).
   Result CliWhileLocked(const std::string& args, const std::string& input = "") {
     ScriptedHost host;
     host.SetEnv("TAVEL", dir.string());
@@ -68,7 +74,7 @@ class CliE2e : public DefaultFilesTest {
     ParamLock held;
     const bool locked = !held.Acquire(LocateParamFiles());
     EXPECT_TRUE(locked) << "the test could not take the lock";
-    const Result r = Cli(args, input);
+    const Result r = Sh("timeout -s KILL 20 " + Command(args), input);
     held.Release();
     SetHost(nullptr);
     return r;

@@ -32,6 +32,7 @@
 #include "platform/scripted_host.h"
 #include "platform/text_file.h"
 #include "screen/console.h"
+#include "support/bounded_wait.h"
 #include "support/tmux.h"
 
 namespace tavel::hardening {
@@ -75,8 +76,12 @@ class PairSafety : public ::testing::Test {
     SetSavePauseHook(nullptr);
     ResetState();
     SetHost(nullptr);
-    fs::permissions(root, fs::perms::all, fs::perm_options::add);
-    fs::remove_all(root);
+    RemoveScratch();
+  }
+  void RemoveScratch() {
+    std::error_code ec;
+    fs::permissions(root, fs::perms::all, fs::perm_options::add, ec);
+    fs::remove_all(root, ec);
   }
   // An old format, so that leaving always asks to save.
   void WriteFiles(int areas = 2) {
@@ -103,6 +108,7 @@ class PairSafety : public ::testing::Test {
 // ---- One copy at a time ------------------------------------------------------
 
 TEST_F(PairSafety, TheLockCoversThePairAndNamesTheFileShared) {
+  const test::Watchdog watchdog(30, "a lock conflict", [this] { RemoveScratch(); });
   const fs::path mail = root / "mail", other = root / "other";
   fs::create_directories(mail);
   fs::create_directories(other);
@@ -148,46 +154,56 @@ TEST_F(PairSafety, TheLockCoversThePairAndNamesTheFileShared) {
 }
 
 // The lock needs the right to write the pair: a user who may only read it
-// (here: nobody, with the directory and the files root's) takes no lock, even
-// with the directory flocked, and keeps the sysop out of nothing; the
-// sysop's own second copy is still kept out, and named.
+// (here: nobody, with the directory and the files root's) takes no lock,
+// even with the directory flocked or with the lock files that a killed copy
+// of the sysop left behind, and keeps the sysop out of nothing; the sysop's
+// own second copy is still kept out, and named.
 TEST_F(PairSafety, AUserWhoMayNotWriteThePairKeepsNoOneOut) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+  const test::Watchdog watchdog(30, "a lock conflict", [this] { RemoveScratch(); });
   WriteFiles();
   ASSERT_EQ(::chmod(root.c_str(), 0755), 0);
   ASSERT_EQ(::chmod(prog.c_str(), 0755), 0);
   const ParamLocation where = LocateParamFiles();
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t reader = fork();
-  ASSERT_GE(reader, 0);
-  if (reader == 0) {
-    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) _exit(250);
-    ParamLock lock;
-    const bool taken = !lock.Acquire(where);
-    const int dir = ::open(prog.c_str(), O_RDONLY | O_DIRECTORY);
-    const bool flocked = dir >= 0 && ::flock(dir, LOCK_EX) == 0;
-    const char c = taken && flocked && !fs::exists(prog / ".TAVEL.PRM.lock") ? 'y' : 'n';
-    if (::write(ready[1], &c, 1) != 1) _exit(251);
-    ::pause();
-    _exit(0);
+  const pid_t test_process = getpid();
+  for (const bool left_behind : {false, true}) {
+    SCOPED_TRACE(left_behind ? "lock files of a killed copy" : "no lock files");
+    if (left_behind) {
+      test::ChildProcess killed([&](int ready) {
+        ParamLock lock;
+        const char c = lock.Acquire(where) ? 'n' : 'y';
+        if (::write(ready, &c, 1) != 1) _exit(251);
+        ::pause();
+      });
+      ASSERT_EQ(killed.Ready(), 'y') << "the sysop's first copy could not take the lock";
+      killed.Kill();
+      ASSERT_EQ(Names(prog), (std::vector<std::string>{".AREAS.PRM.lock", ".TAVEL.PRM.lock",
+                                                       "AREAS.PRM", "TAVEL.PRM"}));
+    }
+    test::ChildProcess reader([&](int ready) {
+      if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) _exit(250);
+      test::DieWith(test_process);
+      ParamLock lock;
+      const bool taken = !lock.Acquire(where);
+      const int dir = ::open(prog.c_str(), O_RDONLY | O_DIRECTORY);
+      const bool flocked = dir >= 0 && ::flock(dir, LOCK_EX) == 0;
+      const bool made = !left_behind && fs::exists(prog / ".TAVEL.PRM.lock");
+      const char c = taken && flocked && !made ? 'y' : 'n';
+      if (::write(ready, &c, 1) != 1) _exit(251);
+      ::pause();
+    });
+    EXPECT_EQ(reader.Ready(), 'y') << "the reader could not try its lock, or left a lock file";
+    ParamLock sysop, second;
+    EXPECT_FALSE(sysop.Acquire(where)) << "a reader kept the sysop out";
+    const auto conflict = second.Acquire(where);
+    ASSERT_TRUE(conflict);
+    EXPECT_EQ(conflict->file, "TAVEL.PRM");
+    EXPECT_EQ(conflict->pid, long(getpid()));
+    reader.Kill();
+    sysop.Release();
+    EXPECT_EQ(Names(prog), (std::vector<std::string>{"AREAS.PRM", "TAVEL.PRM"}))
+        << "a lock file left behind";
   }
-  ::close(ready[1]);
-  char c = 0;
-  ASSERT_EQ(::read(ready[0], &c, 1), 1);
-  ::close(ready[0]);
-  EXPECT_EQ(c, 'y') << "the reader could not try its lock, or left a lock file";
-  ParamLock sysop, second;
-  EXPECT_FALSE(sysop.Acquire(where)) << "a reader kept the sysop out";
-  const auto conflict = second.Acquire(where);
-  ASSERT_TRUE(conflict);
-  EXPECT_EQ(conflict->file, "TAVEL.PRM");
-  EXPECT_EQ(conflict->pid, long(getpid()));
-  ::kill(reader, SIGKILL);
-  ::waitpid(reader, nullptr, 0);
-  sysop.Release();
-  EXPECT_EQ(Names(prog), (std::vector<std::string>{"AREAS.PRM", "TAVEL.PRM"}))
-      << "a lock file left behind";
 }
 
 // Two real copies in two terminals: the second ends at once with the line
