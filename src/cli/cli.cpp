@@ -17,6 +17,7 @@
 #include "platform/dosfs.h"
 #include "platform/text_escape.h"
 #include "store/errors.h"
+#include "store/read.h"
 
 namespace tavel::cli {
 namespace {
@@ -304,6 +305,9 @@ int RunAction(const Options& o) {
   BatchHost host;
   SetHost(&host);
   const Request r{o.directory, o.file, o.utf8};
+  // A reader that waits for another process's save says so, once.
+  SetSaveWaitNotice(
+      [](long pid) { Err("tavelsetup: waiting for the save of process " + std::to_string(pid)); });
   int status = 0;
   try {
     switch (o.action) {
@@ -349,7 +353,11 @@ int RunAction(const Options& o) {
   } catch (const SideFileRefused& e) {
     Err(std::string("tavelsetup: ") + e.what());
     status = kSideFileRefused;
+  } catch (const SaveStillRunning& e) {
+    Err(std::string("tavelsetup: ") + e.what());
+    status = kSharingViolation;
   }
+  SetSaveWaitNotice(nullptr);
   // Output that did not all go out outranks success and "problems found":
   // a caller must not take a cut report for the whole.
   if (const int err = OutputError(); err != 0) {

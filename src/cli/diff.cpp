@@ -62,8 +62,7 @@ void TakeAreas(const AreasFile& f, const std::string& name, Version& v) {
 // A save that did not finish leaves a mix of the old and the new pair; a
 // reader that writes nothing cannot finish it.
 void RefuseUnfinished(const Places& where) {
-  const std::string journal = JournalPath(where.tavel);
-  if (!journal.empty() && CheckJournal(journal) == JournalState::kEnded)
+  if (CheckJournal(where).state == JournalState::kEnded)
     Refuse(Shown(where.tavel) +
            ": a save of the pair did not finish; tavelsetup --check finishes it");
 }

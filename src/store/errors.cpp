@@ -16,4 +16,10 @@ SideFileRefused::SideFileRefused(const std::string& p, const std::string& what)
     : std::runtime_error(EscapeControls(p) + ": " + what + ", not used; nothing was changed"),
       path(p) {}
 
+SaveStillRunning::SaveStillRunning(long p, int seconds)
+    : std::runtime_error((p != 0 ? "the save of process " + std::to_string(p) + " still runs"
+                                 : std::string("TAVEL.PRM and AREAS.PRM still change")) +
+                         " after " + std::to_string(seconds) + " seconds; nothing was read"),
+      pid(p) {}
+
 }  // namespace tavel

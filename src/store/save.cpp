@@ -79,9 +79,8 @@ Saved SavePair(const Places& where, const PairImage& image) {
   std::vector<JournalEntry> entries;
   for (const auto* r : {&tavel, &areas})
     if (*r) entries.push_back(EntryOf(**r));
-  const std::string journal = JournalPath(where.tavel);
   try {
-    WriteJournal(journal, entries);
+    WriteJournal(where, entries);
   } catch (const dos::IoError& e) {
     throw dos::IoError(e.code, where.tavel, e.host_errno);
   }
@@ -97,10 +96,10 @@ Saved SavePair(const Places& where, const PairImage& image) {
     if (areas) areas->Commit();
   } catch (const dos::IoError&) {
     if (tavel_done) tavel->Rollback();  // the first failure is the one reported
-    RemoveJournal(journal);
+    RemoveJournal(where);
     throw;
   }
-  RemoveJournal(journal);
+  RemoveJournal(where);
   return saved;
 }
 
