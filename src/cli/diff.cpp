@@ -153,14 +153,17 @@ std::string InputName(const std::string& file) {
   return file == "-" ? std::string("standard input") : EscapeControls(file);
 }
 
+// The file OTHER or FILE names, whole; a FIFO or a device, whose reading could
+// wait for ever, is refused as --import refuses it.
 std::string ReadInput(const std::string& file) {
   try {
-    return ReadHostFile(file, kMaxJsonBytes);
+    return ReadHostFile(file, kMaxJsonBytes, true);
   } catch (const HostFileError& e) {
     Refuse(InputName(file) + ": " +
            (e.error == EFBIG
                 ? std::string("more than 16 MB, far more than a configuration; not read")
-                : std::strerror(e.error)));
+            : e.error == 0 ? std::string("not a regular file")
+                           : std::strerror(e.error)));
   }
 }
 

@@ -14,7 +14,8 @@ ParamFilesInUse::ParamFilesInUse(LockConflict c)
 
 SideFileRefused::SideFileRefused(const std::string& p, const std::string& what)
     : std::runtime_error(EscapeControls(p) + ": " + what + ", not used; nothing was changed"),
-      path(p) {}
+      path(p),
+      reason(what) {}
 
 SaveStillRunning::SaveStillRunning(long p, int seconds)
     : std::runtime_error((p != 0 ? "the save of process " + std::to_string(p) + " still runs"

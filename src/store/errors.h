@@ -60,6 +60,7 @@ struct ParamFilesInUse : std::runtime_error {
 struct SideFileRefused : std::runtime_error {
   SideFileRefused(const std::string& path, const std::string& what);
   std::string path;
+  std::string reason;  // WHAT
 };
 
 // A reader waited for a save that another process runs and gave up: the

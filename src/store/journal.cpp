@@ -161,7 +161,7 @@ std::string Absolute(const std::string& path) {
   if (::getcwd(cwd, sizeof cwd) == nullptr) return path;
   std::string p = path;
   while (p.rfind("./", 0) == 0) p.erase(0, 2);
-  return dos::InDir(cwd, p);
+  return p == "." ? std::string(cwd) : dos::InDir(cwd, p);
 }
 
 // The host path of a file of the pair with links followed; empty when none.
