@@ -174,28 +174,34 @@ TEST_F(SideFilesE2e, AJournalOrItsFileThatIsNotOursRefusesEveryStart) {
 }
 
 // A journal of the running user that names a file outside the directory, as
-// a path, is no journal of the program: it is removed as damaged, and neither
-// the file it names nor the pair is touched.
-TEST_F(SideFilesE2e, AJournalNamingAFileOutsideIsRemovedAndActsOnNothing) {
+// a path, or a file in it that is not of the pair, is no journal of the
+// program: it is removed as damaged, and neither the file it names nor the
+// pair is touched.
+TEST_F(SideFilesE2e, AJournalNamingAnythingButThePairIsRemovedAndActsOnNothing) {
   const fs::path outside = dir.string() + ".victim";
   const Bytes victim = {'v', 'i', 'c', 't', 'i', 'm'};
   WriteFile(outside, victim);
-  WriteFile(dir / kTemp, Intruder());
+  WriteFile(dir / "VICTIM.DAT", victim);
   const Bytes tavel = Tavel();
   const std::string outside_leaf = "../" + outside.filename().string();
-  for (const std::string& named : {outside.string(), outside_leaf}) {
+  for (const std::string& named : {outside.string(), outside_leaf, std::string("VICTIM.DAT")}) {
     SCOPED_TRACE(named);
-    // The same journal, with the file outside as its target.
-    std::string text = JournalOf(Intruder(), kTemp);
-    text.replace(text.find(" TAVEL.PRM "), 11, " " + named + " ");
-    Write(".TAVEL.PRM.journal", text);
+    // A whole new file for it, waiting in its temporary file.
+    const Bytes bytes = Intruder();
+    JournalText j;
+    j.pid = 4000000;
+    j.start_time = 1;
+    j.files = {{0, named, "." + named + ".4000000.1.tmp", "", bytes.size(),
+                dos::Fnv1a(bytes.data(), bytes.size()), false}};
+    Write(".TAVEL.PRM.journal", FormatJournal(j));
+    if (named == "VICTIM.DAT") WriteFile(dir / j.files[0].temp, bytes);
     const Result r = Tavelsetup("--check " + ShellQuote(dir.string()));
-    EXPECT_EQ(r.err, "tavelsetup: removed the damaged save journal " + At(".TAVEL.PRM.journal") +
-                         "\ntavelsetup: removed 1 temporary file of saves that did not finish\n");
+    EXPECT_EQ(r.err,
+              "tavelsetup: removed the damaged save journal " + At(".TAVEL.PRM.journal") + "\n");
     EXPECT_EQ(ReadFile(outside), victim);
+    EXPECT_EQ(ReadFile(dir / "VICTIM.DAT"), victim);
     EXPECT_EQ(Tavel(), tavel);
     EXPECT_FALSE(fs::exists(dir / ".TAVEL.PRM.journal"));
-    WriteFile(dir / kTemp, Intruder());
   }
   fs::remove(outside);
 }
