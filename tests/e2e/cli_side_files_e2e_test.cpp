@@ -253,6 +253,24 @@ TEST_F(SideFilesE2e, ALockNameTakenByWhatIsNotOursRefusesTheRun) {
 
   // Held by a process of another user: the usual second copy's refusal.
   ASSERT_EQ(::chmod(dir.c_str(), 01777), 0);
+
+  // A user other than root, who cannot open another user's lock file: it is
+  // still what it is, and refused.
+  constexpr uid_t kSysop = 4242;
+  for (const char* f : {"TAVEL.PRM", "AREAS.PRM"})
+    ASSERT_EQ(::chown(At(f).c_str(), kSysop, kSysop), 0);
+  Write(".TAVEL.PRM.lock", "");
+  ASSERT_EQ(::chmod(At(".TAVEL.PRM.lock").c_str(), 0600), 0);
+  Own(".TAVEL.PRM.lock", kNobody);
+  const auto before = Snapshot();
+  const Result sysop = Cli("setpriv --reuid=4242 --regid=4242 --clear-groups " +
+                               ShellQuote(binary) + " --load=- " + ShellQuote(dir.string()),
+                           kJson);
+  EXPECT_EQ(sysop.status, 33);
+  EXPECT_EQ(sysop.err, Line(".TAVEL.PRM.lock", "belongs to user nobody") + "\n");
+  EXPECT_EQ(Snapshot(), before);
+  fs::remove(dir / ".TAVEL.PRM.lock");
+
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);
   const pid_t holder = ::fork();

@@ -60,8 +60,9 @@ TEST(JournalParser, TakesOnlyDosNamesOfItsOwnFilesAndNumbersInRange) {
     const char* name;
     Change change;
   } refused[] = {
-      {"an absolute name", leaf("/etc/passwd")},
-      {"a name with a slash", leaf("../TAVEL.PRM")},
+      {"an absolute name", leaf("/TAVEL.PRM")},
+      {"a name with a slash", leaf("A/TAVEL.PRM")},
+      {"a way up", leaf("../TAVEL.PRM")},
       {"..", leaf("..")},
       {".", leaf(".")},
       {"an empty name", leaf("")},
