@@ -206,8 +206,11 @@ std::string Usage() {
       "Exit status: 0 success; 1 problems found (--check) or input refused (--load,\n"
       "--import); 2 wrong usage; 3 a directory that is not there or whose name is too\n"
       "long for the files; the run-time error number when a parameter file cannot be\n"
-      "read or written; 32 when another tavelsetup has the files open. --diff and\n"
-      "--fields: 0 nothing differs, 1 something differs (--diff), 2 trouble.\n";
+      "read or written; 32 when another tavelsetup has the files open, or a reader\n"
+      "waited 10 seconds for another's save; 33 when a journal, temporary or lock file\n"
+      "beside the pair is another user's, a link, a FIFO or a file of several names\n"
+      "(nothing is changed). --diff and --fields: 0 nothing differs, 1 something\n"
+      "differs (--diff), 2 trouble.\n";
   return text;
 }
 
