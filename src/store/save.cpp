@@ -79,11 +79,7 @@ Saved SavePair(const Places& where, const PairImage& image) {
   std::vector<JournalEntry> entries;
   for (const auto* r : {&tavel, &areas})
     if (*r) entries.push_back(EntryOf(**r));
-  try {
-    WriteJournal(where, entries);
-  } catch (const dos::IoError& e) {
-    throw dos::IoError(e.code, where.tavel, e.host_errno);
-  }
+  WriteJournal(where, entries);  // its failures name TAVEL.PRM
   bool tavel_done = false;
   try {
     if (tavel) tavel->Backup();

@@ -245,6 +245,25 @@ TEST_F(JournalGuard, LeftoversOfEndedProcessesGoAndOtherUsersStay) {
   EXPECT_EQ(ReadFile(dir / "TAVEL.PRM"), ImageOf("Old", 2, "Old ").TavelBytes());
 }
 
+// A file of the pair whose real name (a link followed) no journal can hold:
+// the save is refused before anything is written.
+TEST_F(JournalGuard, ASaveOfAFileNoJournalCanNameIsRefused) {
+  fs::create_directory(dir / "real");
+  fs::rename(dir / "TAVEL.PRM", dir / "real" / "tavel-main.prm");
+  fs::create_symlink("real/tavel-main.prm", dir / "TAVEL.PRM");
+  const Bytes before = ReadFile(dir / "real" / "tavel-main.prm");
+  try {
+    SavePair(Locate(), ImageOf("New", 2, "Old "));
+    ADD_FAILURE() << "saved";
+  } catch (const dos::IoError& e) {
+    EXPECT_EQ(e.code, dos::kAccessDenied);
+    EXPECT_EQ(dos::ReasonText(e), "a file's name is not a DOS name");
+  }
+  EXPECT_EQ(ReadFile(dir / "real" / "tavel-main.prm"), before);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"AREAS.PRM", "TAVEL.PRM", "real"}));
+  EXPECT_EQ(fs::directory_iterator(dir / "real")->path().filename(), "tavel-main.prm");
+}
+
 // The lock file names its holder and the holder's start time.
 TEST_F(JournalGuard, TheLockFileNamesItsHolder) {
   PairLock lock;
