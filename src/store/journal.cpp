@@ -175,6 +175,11 @@ std::string TargetOf(const std::string& dos_name) {
   }
 }
 
+// The journal's name beside TAVEL.PRM's real name.
+std::string JournalLeaf(const std::string& tavel_leaf) {
+  return "." + tavel_leaf + ".journal";
+}
+
 // The two directories of the pair (0: TAVEL.PRM's, 1: AREAS.PRM's, links
 // followed), open for the whole recovery, so that every file it touches is an
 // entry of one of them whatever happens to the paths meanwhile.
@@ -190,7 +195,7 @@ struct PairDirs {
       fd[k] = ::open(path[k].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     }
     same = fd[0] >= 0 && fd[1] >= 0 && path[0] == path[1];
-    journal = leaf[0].empty() ? "" : "." + leaf[0] + ".journal";
+    journal = leaf[0].empty() ? "" : JournalLeaf(leaf[0]);
   }
   ~PairDirs() {
     for (int f : fd)
@@ -439,10 +444,7 @@ JournalStatus StatusOf(const Found& found) {
 std::string JournalPath(const std::string& tavel_dos) {
   const std::string target = TargetOf(tavel_dos);
   if (target.empty()) return "";
-  std::string leaf = ".";
-  leaf += dos::HostLeaf(target);
-  leaf += ".journal";
-  return Absolute(dos::InDir(dos::HostDir(target), leaf));
+  return Absolute(dos::InDir(dos::HostDir(target), JournalLeaf(dos::HostLeaf(target))));
 }
 
 void WriteJournal(const Places& where, const std::vector<JournalEntry>& entries) {
