@@ -19,6 +19,8 @@ SideCheck Judge(const struct stat& st, uid_t trusted) {
   c.links = st.st_nlink;
   if (!S_ISREG(st.st_mode))
     c.fault = SideCheck::kNotRegular;
+  else if (st.st_nlink == 0)
+    c.fault = SideCheck::kMissing;  // removed since it was opened: no longer under its name
   else if (st.st_uid != ::geteuid() && st.st_uid != trusted)
     c.fault = SideCheck::kForeign;
   else if (st.st_nlink != 1)
