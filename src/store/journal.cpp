@@ -271,10 +271,12 @@ bool TargetHolds(const PairDirs& p, const JournalText::File& f) {
   return holds;
 }
 
-// The journal as found: nothing, or its text.
+// The journal as found: nothing, or its text and which file it was.
 struct Found {
   bool there = false;
   std::string text;
+  dev_t device = 0;
+  ino_t inode = 0;
 };
 Found ReadJournalFile(const PairDirs& p) {
   Found found;
@@ -286,6 +288,11 @@ Found ReadJournalFile(const PairDirs& p) {
     return found;
   }
   found.there = true;
+  struct stat st;
+  if (::fstat(fd, &st) == 0) {
+    found.device = st.st_dev;
+    found.inode = st.st_ino;
+  }
   char buf[kMaxJournalBytes + 1];
   size_t got = 0;
   while (got < sizeof buf) {
@@ -301,6 +308,14 @@ Found ReadJournalFile(const PairDirs& p) {
 
 void RemoveJournalOf(const PairDirs& p) {
   if (p.open(0) && !p.journal.empty()) dos::RemoveEntryAt(p.fd[0], p.path[0], p.journal);
+}
+
+// The journal the recovery read, and no file put in its place since.
+void RemoveJournalRead(const PairDirs& p, const Found& found) {
+  struct stat st;
+  if (::fstatat(p.fd[0], p.journal.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+      st.st_dev == found.device && st.st_ino == found.inode)
+    RemoveJournalOf(p);
 }
 
 // Whether the journal is of this pair: its files are the pair's, in their own
@@ -327,7 +342,7 @@ std::string ShownFiles(const PairDirs& p, const JournalText& j) {
 std::string Recover(const PairDirs& p, const Found& found) {
   const auto journal = ParseJournal(found.text);
   if (!journal || !OfThePair(p, *journal)) {
-    RemoveJournalOf(p);
+    RemoveJournalRead(p, found);
     return "tavelsetup: removed the damaged save journal " + EscapeControls(p.JournalShown());
   }
   const std::vector<JournalText::File>& files = journal->files;
@@ -360,7 +375,7 @@ std::string Recover(const PairDirs& p, const Found& found) {
       return "tavelsetup: could not finish the save that " + who + " left unfinished (" +
              ShownFiles(p, *journal) + "); its journal " + EscapeControls(p.JournalShown()) +
              " is kept";
-    RemoveJournalOf(p);
+    RemoveJournalRead(p, found);
     return "tavelsetup: finished the save of " + ShownFiles(p, *journal) + " that " + who +
            " left unfinished";
   }
@@ -376,7 +391,7 @@ std::string Recover(const PairDirs& p, const Found& found) {
     if (olds[k]) dos::RewriteInPlaceAt(p.fd[f.dir], p.path[f.dir], f.leaf, *olds[k]);
     dos::RemoveEntryAt(p.fd[f.dir], p.path[f.dir], f.temp);
   }
-  RemoveJournalOf(p);
+  RemoveJournalRead(p, found);
   return "tavelsetup: undid the save of " + ShownFiles(p, *journal) + " that " + who +
          " left unfinished (its new files were not whole)";
 }
@@ -419,9 +434,9 @@ int Leftovers(const PairDirs& p, int k, bool remove) {
     if (!ours) continue;
     struct stat st;
     if (::fstatat(p.fd[k], name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    bool trusted = false;
-    for (int o = 0; o < 2; ++o)
-      trusted = trusted || dos::CheckSideNameAt(p.fd[k], name, p.owner[o]).usable();
+    // The owner of the file of this directory (of both, when they share it).
+    bool trusted = dos::CheckSideNameAt(p.fd[k], name, p.owner[k]).usable();
+    if (p.same) trusted = trusted || dos::CheckSideNameAt(p.fd[k], name, p.owner[1]).usable();
     if (trusted && !WriterRuns(long(*pid), st.st_mtim.tv_sec)) gone.push_back(name);
   }
   ::closedir(d);
