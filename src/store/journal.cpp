@@ -214,6 +214,19 @@ struct PairDirs {
   bool same = false;  // both files in one directory
 };
 
+// `size` bytes from the start of `fd`; nullopt when it holds fewer.
+std::optional<Bytes> ReadExactly(int fd, uint64_t size) {
+  Bytes buf(size);
+  size_t got = 0;
+  while (got < buf.size()) {
+    const ssize_t r = ::pread(fd, buf.data() + got, buf.size() - got, off_t(got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += size_t(r);
+  }
+  return got == buf.size() ? std::optional(std::move(buf)) : std::nullopt;
+}
+
 [[noreturn]] void Refuse(const PairDirs& p, int k, const std::string& name,
                          const dos::SideCheck& check) {
   throw SideFileRefused(p.Shown(k, name), check.What());
@@ -233,17 +246,8 @@ std::optional<Bytes> SideContents(const PairDirs& p, int k, const std::string& n
   struct stat st;
   std::optional<Bytes> out;
   if (::fstat(fd, &st) == 0 && (!size || uint64_t(st.st_size) == *size) &&
-      uint64_t(st.st_size) <= kMaxEntrySize) {
-    Bytes buf(size_t(st.st_size));
-    size_t got = 0;
-    while (got < buf.size()) {
-      const ssize_t r = ::read(fd, buf.data() + got, buf.size() - got);
-      if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) break;
-      got += size_t(r);
-    }
-    if (got == buf.size()) out = std::move(buf);
-  }
+      uint64_t(st.st_size) <= kMaxEntrySize)
+    out = ReadExactly(fd, uint64_t(st.st_size));
   ::close(fd);
   return out;
 }
@@ -257,15 +261,8 @@ bool TargetHolds(const PairDirs& p, const JournalText::File& f) {
   struct stat st;
   bool holds = false;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) == f.size) {
-    Bytes buf(f.size);
-    size_t got = 0;
-    while (got < buf.size()) {
-      const ssize_t r = ::read(fd, buf.data() + got, buf.size() - got);
-      if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) break;
-      got += size_t(r);
-    }
-    holds = got == buf.size() && dos::Fnv1a(buf.data(), buf.size()) == f.sum;
+    const auto bytes = ReadExactly(fd, f.size);
+    holds = bytes && dos::Fnv1a(bytes->data(), bytes->size()) == f.sum;
   }
   ::close(fd);
   return holds;
