@@ -10,7 +10,9 @@
 #include "app/param_files.h"
 #include "config/state.h"
 #include "platform/dosfs.h"
+#include "platform/text_escape.h"
 #include "screen/kit.h"
+#include "store/errors.h"
 #include "store/recovery.h"
 
 namespace tavel {
@@ -128,6 +130,16 @@ bool SaveChecked() {
                             : 3;
     const std::string message = head + ShortenLeft(e.file, room) + reason;
     ErrorBox(kWindowSlot, BoxColumn(message), message, Alert::kBeep, Params.Get(gp::NoSound));
+    return false;
+  } catch (const SideFileRefused& e) {
+    // A file beside the pair that is not the program's to use: nothing was
+    // written, and the box says which file and why.
+    const std::string head = "ERROR: ";
+    const std::string message =
+        head + ShortenLeft(EscapeControls(e.path), kBoxWidth - 2 - head.size());
+    const std::string second = (e.reason + ", not used").substr(0, kBoxWidth - 2);
+    ErrorBox(kWindowSlot, BoxColumn(message), message, Alert::kBeep, Params.Get(gp::NoSound),
+             second, BoxColumn(second));
     return false;
   }
 }

@@ -17,6 +17,7 @@
 #include "platform/dosfs.h"
 #include "platform/text_escape.h"
 #include "store/errors.h"
+#include "store/read.h"
 
 namespace tavel::cli {
 namespace {
@@ -210,8 +211,11 @@ std::string Usage() {
       "Exit status: 0 success; 1 problems found (--check) or input refused (--load,\n"
       "--import); 2 wrong usage; 3 a directory that is not there or whose name is too\n"
       "long for the files; the run-time error number when a parameter file cannot be\n"
-      "read or written; 32 when another tavelsetup has the files open. --diff and\n"
-      "--fields: 0 nothing differs, 1 something differs (--diff), 2 trouble.\n";
+      "read or written; 32 when another tavelsetup has the files open, or a reader\n"
+      "waited 10 seconds for another's save; 33 when a journal, temporary or lock file\n"
+      "beside the pair is another user's, a link, a FIFO or a file of several names\n"
+      "(nothing is changed). --diff and --fields: 0 nothing differs, 1 something\n"
+      "differs (--diff), 2 trouble.\n";
   return text;
 }
 
@@ -311,6 +315,9 @@ int RunAction(const Options& o) {
   BatchHost host;
   SetHost(&host);
   const Request r{o.directory, o.file, o.utf8, o.raw};
+  // A reader that waits for another process's save says so, once.
+  SetSaveWaitNotice(
+      [](long pid) { Err("tavelsetup: waiting for the save of process " + std::to_string(pid)); });
   int status = 0;
   try {
     switch (o.action) {
@@ -356,7 +363,11 @@ int RunAction(const Options& o) {
   } catch (const SideFileRefused& e) {
     Err(std::string("tavelsetup: ") + e.what());
     status = kSideFileRefused;
+  } catch (const SaveStillRunning& e) {
+    Err(std::string("tavelsetup: ") + e.what());
+    status = kSharingViolation;
   }
+  SetSaveWaitNotice(nullptr);
   // Output that did not all go out outranks success and "problems found":
   // a caller must not take a cut report for the whole.
   if (const int err = OutputError(); err != 0) {

@@ -36,8 +36,7 @@ void Settle(const Places& where) {
   if (!lock.Acquire(where))
     for (const std::string& line : RecoverPair(where)) Err(line);
   lock.Release();
-  const std::string journal = JournalPath(where.tavel);
-  if (!journal.empty() && CheckJournal(journal) == JournalState::kEnded)
+  if (CheckJournal(where).state == JournalState::kEnded)
     throw FileRefused(Shown(where.tavel) +
                       ": a save of the pair did not finish, and this user may not finish it");
 }

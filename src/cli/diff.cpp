@@ -62,8 +62,7 @@ void TakeAreas(const AreasFile& f, const std::string& name, Version& v) {
 // A save that did not finish leaves a mix of the old and the new pair; a
 // reader that writes nothing cannot finish it.
 void RefuseUnfinished(const Places& where) {
-  const std::string journal = JournalPath(where.tavel);
-  if (!journal.empty() && CheckJournal(journal) == JournalState::kEnded)
+  if (CheckJournal(where).state == JournalState::kEnded)
     Refuse(Shown(where.tavel) +
            ": a save of the pair did not finish; tavelsetup --check finishes it");
 }
@@ -154,14 +153,17 @@ std::string InputName(const std::string& file) {
   return file == "-" ? std::string("standard input") : EscapeControls(file);
 }
 
+// The file OTHER or FILE names, whole; a FIFO or a device, whose reading could
+// wait for ever, is refused as --import refuses it.
 std::string ReadInput(const std::string& file) {
   try {
-    return ReadHostFile(file, kMaxJsonBytes);
+    return ReadHostFile(file, kMaxJsonBytes, true);
   } catch (const HostFileError& e) {
     Refuse(InputName(file) + ": " +
            (e.error == EFBIG
                 ? std::string("more than 16 MB, far more than a configuration; not read")
-                : std::strerror(e.error)));
+            : e.error == 0 ? std::string("not a regular file")
+                           : std::strerror(e.error)));
   }
 }
 

@@ -22,9 +22,11 @@ std::optional<std::string> BatchHost::GetEnv(const std::string& name) {
   return std::string(v);
 }
 
-std::string ReadHostFile(const std::string& path, size_t max_bytes) {
+std::string ReadHostFile(const std::string& path, size_t max_bytes, bool regular_only) {
   const bool in = path == "-";
-  const int fd = in ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  regular_only = regular_only && !in;
+  const int fd = in ? STDIN_FILENO
+                    : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (regular_only ? O_NONBLOCK : 0));
   if (fd < 0) throw HostFileError{path, errno};
   struct stat st;
   const bool known = ::fstat(fd, &st) == 0;
@@ -32,6 +34,11 @@ std::string ReadHostFile(const std::string& path, size_t max_bytes) {
     if (!in) ::close(fd);
     throw HostFileError{path, EISDIR};
   }
+  if (regular_only && (!known || !S_ISREG(st.st_mode))) {
+    ::close(fd);
+    throw HostFileError{path, 0};
+  }
+  if (regular_only) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   if (known && S_ISREG(st.st_mode) && uint64_t(st.st_size) > max_bytes) {
     if (!in) ::close(fd);
     throw HostFileError{path, EFBIG};

@@ -27,11 +27,13 @@ class BatchHost : public Host {
 
 // A host file for the command line, whole (or standard input for "-"), of at
 // most `max_bytes`: past it nothing more is read and HostFileError gives
-// EFBIG.
+// EFBIG. With `regular_only` a named file that is neither a regular file nor a
+// directory (a FIFO, a device, a socket) is refused unread, its open never
+// waiting: HostFileError gives 0.
 struct HostFileError {
   std::string path;
-  int error;  // errno
+  int error;  // errno, or 0: not a regular file
 };
-std::string ReadHostFile(const std::string& path, size_t max_bytes);
+std::string ReadHostFile(const std::string& path, size_t max_bytes, bool regular_only = false);
 
 }  // namespace tavel

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/file_io.h"
+#include "platform/process.h"
 #include "platform/signals.h"
 
 namespace tavel::dos {
@@ -38,6 +39,25 @@ long Holder(int fd) {
   if (::fcntl(fd, F_OFD_GETLK, &fl) != 0 || fl.l_type == F_UNLCK) return 0;
   if (fl.l_len == 1 && fl.l_start > kPidBase) return long(fl.l_start - kPidBase);
   return fl.l_pid > 0 ? long(fl.l_pid) : 0;
+}
+
+// The holder of another user's regular lock file that a process has
+// locked (0 when unknown); nullopt when it is not one or no one holds it.
+std::optional<long> ForeignHolder(const std::string& path, const SideCheck& check) {
+  if (check.fault != SideCheck::kForeign) return std::nullopt;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct flock fl = {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0;
+  fl.l_len = 1;
+  struct stat st;
+  const bool locked = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                      ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+  const std::optional<long> pid = locked ? std::optional(Holder(fd)) : std::nullopt;
+  ::close(fd);
+  return pid;
 }
 
 // Who may open a new lock file: those who may write the file.
@@ -105,7 +125,7 @@ std::optional<FileLock::Conflict> FileLock::Acquire(const std::string& target) {
   struct stat tst, dst;
   const bool target_exists = ::stat(target.c_str(), &tst) == 0;
   if (::stat(HostDir(target).c_str(), &dst) != 0) return std::nullopt;
-  const bool shared_dir = (dst.st_mode & S_ISVTX) && (dst.st_mode & S_IWOTH);
+  const uid_t owner = target_exists ? tst.st_uid : ::geteuid();
   // A holder that ends removes the lock file: a descriptor of a file no
   // longer at the path is locked in vain, and the open is tried again.
   for (int attempt = 0; attempt < 20; ++attempt) {
@@ -114,32 +134,45 @@ std::optional<FileLock::Conflict> FileLock::Acquire(const std::string& target) {
       mode_t mode = LockMode(target_exists ? &tst : nullptr);
       // The group of the file, where the user is one of it; else the user's.
       if (target_exists && (mode & 0060) && ::fchown(fd, uid_t(-1), tst.st_gid) != 0) mode &= ~0060;
+      // The file's owner, where the user may give it away (root on a user's
+      // pair), so that the owner's next run may use it.
+      if (owner != ::geteuid() && ::fchown(fd, owner, gid_t(-1)) != 0) {
+        // it stays the user's
+      }
       ::fchmod(fd, mode);
     } else if (errno == EEXIST) {
-      fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-      if (fd < 0 && errno == ENOENT) continue;  // removed meanwhile
+      SideCheck check;
+      fd = OpenSideFile(path, O_RDWR, owner, check);
+      // One this user may not open is still judged by what it is.
+      if (fd < 0 && check.fault == SideCheck::kError) check = CheckSideName(path, owner);
+      if (fd < 0 && check.fault == SideCheck::kMissing) continue;  // removed meanwhile
+      if (fd < 0 && check.refused()) {
+        // Another user's lock file that a live process holds is that
+        // process's lock, not a file left to steer the run.
+        if (const auto pid = ForeignHolder(path, check)) return Conflict{*pid, {}, path};
+        return Conflict{0, check, path};
+      }
     }
     if (fd < 0) return std::nullopt;  // not ours to take: we cannot write here
-    struct stat lst;
-    if (::fstat(fd, &lst) != 0 || !S_ISREG(lst.st_mode) ||
-        (shared_dir && lst.st_uid != ::geteuid() && lst.st_uid != dst.st_uid &&
-         !(target_exists && lst.st_uid == tst.st_uid))) {
-      ::close(fd);
-      return std::nullopt;
-    }
     if (!SetLock(fd, 0, 1)) {
       const int err = errno;
       const long pid = Holder(fd);
       ::close(fd);
-      if (err == EAGAIN || err == EACCES) return Conflict{pid};
+      if (err == EAGAIN || err == EACCES) return Conflict{pid, {}, path};
       return std::nullopt;  // a file system without locks
     }
-    struct stat now;
-    if (::stat(path.c_str(), &now) != 0 || now.st_dev != lst.st_dev || now.st_ino != lst.st_ino) {
+    struct stat lst, now;
+    if (::fstat(fd, &lst) != 0 || ::stat(path.c_str(), &now) != 0 || now.st_dev != lst.st_dev ||
+        now.st_ino != lst.st_ino) {
       ::close(fd);
       continue;
     }
     SetLock(fd, kPidBase + off_t(::getpid()), 1);
+    const std::string holder =
+        std::to_string(::getpid()) + " " + std::to_string(ProcessStartTime(::getpid())) + "\n";
+    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, holder.data(), holder.size(), 0) < 0) {
+      // the lock holds without its note
+    }
     fd_ = fd;
     path_ = path;
     Hold(path_);

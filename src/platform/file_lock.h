@@ -8,12 +8,18 @@
 #include <optional>
 #include <string>
 
+#include "platform/side_file.h"
+
 namespace tavel::dos {
 
 class FileLock {
  public:
   struct Conflict {
     long pid = 0;  // the holder, 0 when unknown
+    // The lock's name is taken by what may not be used (another user's file,
+    // a link, a FIFO, a file of several names): what is there, and where.
+    std::optional<SideCheck> refused;
+    std::string path;
   };
   FileLock() = default;
   ~FileLock();
@@ -24,9 +30,12 @@ class FileLock {
 
   // Locks the file at the host path `target` (links already followed).
   // nullopt when the lock is ours, or when this user cannot take it (the
-  // directory or the lock file may not be written, a lock file of another
-  // user in a shared sticky directory): such a user cannot write the file
-  // either. The lock file takes the write permissions of the file.
+  // directory or the lock file may not be written): such a user cannot write
+  // the file either. A lock file is used only as a side file (a regular file
+  // of one link of the user or the file's owner); anything else under its
+  // name is a conflict with `refused` set, never a run without the lock. The
+  // lock file takes the owner (where the user may give it) and the write
+  // permissions of the file, and holds "PID START" of its holder.
   std::optional<Conflict> Acquire(const std::string& target);
   // Ends the lock and removes the lock file.
   void Release();

@@ -16,10 +16,13 @@
 namespace tavel::dos {
 namespace {
 
-std::string TempName(const std::string& dir, const std::string& leaf) {
+std::string TempLeaf(const std::string& leaf) {
   static unsigned counter = 0;
-  return InDir(dir, "." + leaf + "." + std::to_string(::getpid()) + "." +
-                        std::to_string(++counter) + ".tmp");
+  return "." + leaf + "." + std::to_string(::getpid()) + "." + std::to_string(++counter) + ".tmp";
+}
+
+std::string TempName(const std::string& dir, const std::string& leaf) {
+  return InDir(dir, TempLeaf(leaf));
 }
 
 // A new temporary file for `leaf` in `dir`: its descriptor, or -1 (errno).
@@ -206,6 +209,64 @@ int RewriteInPlace(const std::string& target, const std::vector<uint8_t>& data) 
     err = errno;
   if (::close(fd) != 0 && err == 0) err = errno;
   return err;
+}
+
+int MoveEntryAt(int dir, const std::string& dir_path, const std::string& from,
+                const std::string& to) {
+  if (::renameat(dir, from.c_str(), dir, to.c_str()) != 0) return errno;
+  StepDone(FileStep::kRename, InDir(dir_path, to));
+  ::fsync(dir);
+  return 0;
+}
+
+int RewriteInPlaceAt(int dir, const std::string& dir_path, const std::string& leaf,
+                     const std::vector<uint8_t>& data) {
+  const int fd = ::openat(dir, leaf.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat st;
+  int err = 0;
+  if (::fstat(fd, &st) != 0)
+    err = errno;
+  else if (!S_ISREG(st.st_mode))
+    err = EINVAL;
+  else if (!WriteAll(fd, data.data(), data.size()))
+    err = errno;
+  else if (::ftruncate(fd, off_t(data.size())) != 0)
+    err = errno;
+  else if (!Flush(fd, InDir(dir_path, leaf)))
+    err = errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  return err;
+}
+
+int WriteEntryAt(int dir, const std::string& dir_path, const std::string& leaf,
+                 const std::vector<uint8_t>& data, mode_t mode, uid_t owner) {
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    temp = TempLeaf(leaf);
+    fd = ::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0 && errno != EEXIST) return errno;
+  }
+  if (fd < 0) return EEXIST;
+  if (owner != ::geteuid() && ::fchown(fd, owner, gid_t(-1)) != 0) {
+    // only root may give a file away: it stays the user's
+  }
+  int err = 0;
+  if (::fchmod(fd, mode) != 0 || !WriteAll(fd, data.data(), data.size()) ||
+      !Flush(fd, InDir(dir_path, temp)))
+    err = errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err == 0) err = MoveEntryAt(dir, dir_path, temp, leaf);
+  if (err != 0) RemoveEntryAt(dir, dir_path, temp);
+  return err;
+}
+
+int RemoveEntryAt(int dir, const std::string& dir_path, const std::string& leaf) {
+  if (::unlinkat(dir, leaf.c_str(), 0) != 0) return errno;
+  StepDone(FileStep::kUnlink, InDir(dir_path, leaf));
+  ::fsync(dir);
+  return 0;
 }
 
 Replacement::Replacement(FileName file, std::vector<uint8_t> data, ReplaceOptions options)

@@ -110,4 +110,20 @@ int MoveEntry(const std::string& from, const std::string& to);
 // Rewrites the regular file `target` in place with `data`, flushed; 0 or errno.
 int RewriteInPlace(const std::string& target, const std::vector<uint8_t>& data);
 
+// The same on entries of the directory open as `dir` (whose path `dir_path`
+// names them to the step hook), so that nothing outside it can be reached:
+// no link is followed, and only a regular file is rewritten.
+int MoveEntryAt(int dir, const std::string& dir_path, const std::string& from,
+                const std::string& to);
+int RewriteInPlaceAt(int dir, const std::string& dir_path, const std::string& leaf,
+                     const std::vector<uint8_t>& data);
+// A new version of the entry `leaf` of `dir` with `data` and `mode`, given to
+// `owner` where the system allows: written and flushed under a temporary name
+// of its own, created anew, and renamed over the entry (which is replaced,
+// never written through). 0 or errno.
+int WriteEntryAt(int dir, const std::string& dir_path, const std::string& leaf,
+                 const std::vector<uint8_t>& data, mode_t mode, uid_t owner);
+// Removes the entry `leaf` of `dir`, made durable; 0 or errno.
+int RemoveEntryAt(int dir, const std::string& dir_path, const std::string& leaf);
+
 }  // namespace tavel::dos

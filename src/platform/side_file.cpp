@@ -19,6 +19,8 @@ SideCheck Judge(const struct stat& st, uid_t trusted) {
   c.links = st.st_nlink;
   if (!S_ISREG(st.st_mode))
     c.fault = SideCheck::kNotRegular;
+  else if (st.st_nlink == 0)
+    c.fault = SideCheck::kMissing;  // removed since it was opened: no longer under its name
   else if (st.st_uid != ::geteuid() && st.st_uid != trusted)
     c.fault = SideCheck::kForeign;
   else if (st.st_nlink != 1)
@@ -71,17 +73,27 @@ SideCheck CheckSideFd(int fd, uid_t trusted) {
 }
 
 SideCheck CheckSideName(const std::string& path, uid_t trusted) {
+  return CheckSideNameAt(AT_FDCWD, path, trusted);
+}
+
+SideCheck CheckSideNameAt(int dir, const std::string& leaf, uid_t trusted) {
   struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) return Failed(errno);
+  if (::fstatat(dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Failed(errno);
   return Judge(st, trusted);
 }
 
 int OpenSideFile(const std::string& path, int flags, uid_t trusted, SideCheck& check) {
-  const int fd = ::open(path.c_str(), (flags & ~O_CREAT) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  return OpenSideFileAt(AT_FDCWD, path, flags, trusted, check);
+}
+
+int OpenSideFileAt(int dir, const std::string& leaf, int flags, uid_t trusted, SideCheck& check) {
+  const int fd =
+      ::openat(dir, leaf.c_str(), (flags & ~O_CREAT) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
+    const int err = errno;
     // A link: O_NOFOLLOW fails with ELOOP; say what it is, and whose.
-    check = errno == ELOOP || errno == ENXIO ? CheckSideName(path, trusted) : Failed(errno);
-    if (check.fault == SideCheck::kNone) check = Failed(errno);
+    check = err == ELOOP || err == ENXIO ? CheckSideNameAt(dir, leaf, trusted) : Failed(err);
+    if (check.fault == SideCheck::kNone) check = Failed(err);
     return -1;
   }
   check = CheckSideFd(fd, trusted);

@@ -39,6 +39,10 @@ SideCheck CheckSideName(const std::string& path, uid_t trusted);
 // its descriptor when it passes the checks; else -1 with `check` saying why
 // (kMissing when there is nothing under the name). No file is created.
 int OpenSideFile(const std::string& path, int flags, uid_t trusted, SideCheck& check);
+// The same for the entry `leaf` of the directory open as `dir`.
+int OpenSideFileAt(int dir, const std::string& leaf, int flags, uid_t trusted, SideCheck& check);
+// The checks of the entry `leaf` of the directory `dir` (no link followed).
+SideCheck CheckSideNameAt(int dir, const std::string& leaf, uid_t trusted);
 
 // The owner of the file at `path` (links followed), or the effective user
 // when there is none: the second trusted owner of the side files it serves.

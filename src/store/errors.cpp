@@ -14,6 +14,13 @@ ParamFilesInUse::ParamFilesInUse(LockConflict c)
 
 SideFileRefused::SideFileRefused(const std::string& p, const std::string& what)
     : std::runtime_error(EscapeControls(p) + ": " + what + ", not used; nothing was changed"),
-      path(p) {}
+      path(p),
+      reason(what) {}
+
+SaveStillRunning::SaveStillRunning(long p, int seconds)
+    : std::runtime_error((p != 0 ? "the save of process " + std::to_string(p) + " still runs"
+                                 : std::string("TAVEL.PRM and AREAS.PRM still change")) +
+                         " after " + std::to_string(seconds) + " seconds; nothing was read"),
+      pid(p) {}
 
 }  // namespace tavel

@@ -1,8 +1,8 @@
 // The failures that end a run on the pair, and their exit statuses: a file
 // error (the run-time error number), a directory that cannot be used (3), an
 // AREAS.PRM of more areas than the table holds (201), a pair another copy of
-// the program holds (32), a file beside the pair that is not ours to use (33),
-// a TAVEL.PRM far longer than its record (1).
+// the program holds or saves past a reader's wait (32), a file beside the pair that is not ours to
+// use (33), a TAVEL.PRM far longer than its record (1).
 #pragma once
 
 #include <cstdint>
@@ -60,6 +60,15 @@ struct ParamFilesInUse : std::runtime_error {
 struct SideFileRefused : std::runtime_error {
   SideFileRefused(const std::string& path, const std::string& what);
   std::string path;
+  std::string reason;  // WHAT
+};
+
+// A reader waited for a save that another process runs and gave up: the
+// saving process (0 when the files kept changing without one). what() is the
+// line after "tavelsetup: ".
+struct SaveStillRunning : std::runtime_error {
+  SaveStillRunning(long pid, int seconds);
+  long pid;
 };
 
 // A file of the pair the command line refuses to handle whole: what() is the

@@ -19,10 +19,13 @@ std::optional<dos::FileLock::Conflict> LockFile(dos::FileLock& lock, const std::
 
 std::optional<LockConflict> PairLock::Acquire(const Places& where) {
   Release();
-  if (const auto c = LockFile(tavel_, where.tavel))
+  if (const auto c = LockFile(tavel_, where.tavel)) {
+    if (c->refused) throw SideFileRefused(c->path, c->refused->What());
     return LockConflict{"TAVEL.PRM", c->pid, where.tavel};
+  }
   if (const auto c = LockFile(areas_, where.areas)) {
     tavel_.Release();
+    if (c->refused) throw SideFileRefused(c->path, c->refused->What());
     return LockConflict{"AREAS.PRM", c->pid, where.areas};
   }
   return std::nullopt;

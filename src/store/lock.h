@@ -16,6 +16,8 @@ class PairLock {
  public:
   // nullopt when the pair is ours (or not ours to lock: a user who may not
   // write it), else which file another process holds, and who.
+  // SideFileRefused when a lock's name is taken by what may not be used: the
+  // run never goes on without the lock.
   std::optional<LockConflict> Acquire(const Places& where);
   void Release();
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/file_io.h"
 #include "store/errors.h"
@@ -13,6 +14,8 @@ namespace tavel {
 namespace {
 
 std::function<void(const std::string&)> g_read_hook;
+std::function<void(long)> g_wait_notice;
+int g_wait_bound_ms = 0;
 
 // What a reader saw of a file when it opened it, and what the path shows now:
 // a rename over it changes the inode, a rewrite in place the change time.
@@ -101,17 +104,28 @@ void RequireUsable(const AreasFile& file, const std::string& dos_name, bool keep
 }
 
 PairRead ReadPair(const Places& where, uint64_t keep_after) {
-  const std::string journal = JournalPath(where.tavel);
-  PairRead r;
-  // A save takes milliseconds; a reader waits for one that is running, up to
-  // about two seconds, and reads again when one ran while it read.
-  for (int attempt = 0;; ++attempt) {
-    const bool last = attempt >= 200;
-    if (!last && !journal.empty() && CheckJournal(journal) == JournalState::kLive) {
-      ::usleep(10000);
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  const int bound_ms = g_wait_bound_ms > 0 ? g_wait_bound_ms : kSaveWaitSeconds * 1000;
+  bool told = false;
+  // A save takes milliseconds; one that runs is waited for, and a read that
+  // a save (or another writer) came between is done again, within the bound.
+  auto wait = [&](long pid) {
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    if (waited >= bound_ms) throw SaveStillRunning(pid, (bound_ms + 999) / 1000);
+    if (pid != 0 && !told && waited >= kSaveNoticeMs) {
+      told = true;
+      if (g_wait_notice) g_wait_notice(pid);
+    }
+    ::usleep(10000);
+  };
+  for (;;) {
+    if (const JournalStatus s = CheckJournal(where); s.state == JournalState::kLive) {
+      wait(s.pid);
       continue;
     }
-    r = PairRead{};
+    PairRead r;
     Seen tavel_seen, areas_seen;
     auto read = [](const std::string& name, PairRead::Part& part, Seen& seen, auto&& reader) {
       seen = SeenNow(name);
@@ -131,8 +145,7 @@ PairRead ReadPair(const Places& where, uint64_t keep_after) {
     read(where.tavel, r.tavel_part, tavel_seen,
          [&] { r.tavel = ReadTavel(where.tavel, keep_after); });
     read(where.areas, r.areas_part, areas_seen, [&] { r.areas = ReadAreas(where.areas); });
-    if (last) return r;
-    const bool saving = !journal.empty() && CheckJournal(journal) == JournalState::kLive;
+    const JournalStatus after = CheckJournal(where);
     // The same files at the paths before and after, unchanged: what was read
     // is of one version of the pair.
     auto opened = [](const PairRead::Part& part, const Loaded& loaded, const Seen& seen) {
@@ -140,9 +153,19 @@ PairRead ReadPair(const Places& where, uint64_t keep_after) {
     };
     const bool same = opened(r.tavel_part, r.tavel.loaded, tavel_seen) &&
                       opened(r.areas_part, r.areas.loaded, areas_seen);
-    if (!saving && same && SeenNow(where.tavel) == tavel_seen && SeenNow(where.areas) == areas_seen)
+    if (after.state != JournalState::kLive && same && SeenNow(where.tavel) == tavel_seen &&
+        SeenNow(where.areas) == areas_seen)
       return r;
+    wait(after.state == JournalState::kLive ? after.pid : 0);
   }
+}
+
+void SetSaveWaitNotice(std::function<void(long)> notice) {
+  g_wait_notice = std::move(notice);
+}
+
+void SetSaveWaitBound(int ms) {
+  g_wait_bound_ms = ms;
 }
 
 void SetReadHook(std::function<void(const std::string&)> hook) {

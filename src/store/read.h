@@ -62,9 +62,11 @@ void RequireWhole(const TavelFile& file, const std::string& dos_name);
 void RequireUsable(const AreasFile& file, const std::string& dos_name, bool keep_partial);
 
 // Both files as one version of the pair, for the command line's readers,
-// which take no lock: a save that runs meanwhile is seen as before or after,
-// never half. A file not found has found == false; a failure to read it is
-// kept in `error` (its IoError rethrown by Rethrow).
+// which take no lock: a save that runs meanwhile is waited for (at most
+// kSaveWait; SaveStillRunning past it, with nothing read), so the pair is
+// seen as before or after it, never half. A save counts as running only while
+// its process lives. SideFileRefused for a journal that may not be used. A file not found has found
+// == false; a failure to read it is kept in `error` (its IoError rethrown by Rethrow).
 struct PairRead {
   struct Part {
     bool found = false;
@@ -78,6 +80,14 @@ struct PairRead {
   AreasFile areas;
 };
 PairRead ReadPair(const Places& where, uint64_t keep_after);
+
+// How long a reader waits for a save, and after how long it says so, once,
+// through the notice (set by the front end; the store has no screen).
+constexpr int kSaveWaitSeconds = 10;
+constexpr int kSaveNoticeMs = 1000;
+void SetSaveWaitNotice(std::function<void(long pid)> notice);
+// Test hook: another bound for the wait, in milliseconds; 0 restores it.
+void SetSaveWaitBound(int ms);
 
 // What the file holds now, to compare with what a load read.
 Loaded StampNow(const std::string& dos_name, uint64_t covered);

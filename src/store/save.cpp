@@ -79,12 +79,7 @@ Saved SavePair(const Places& where, const PairImage& image) {
   std::vector<JournalEntry> entries;
   for (const auto* r : {&tavel, &areas})
     if (*r) entries.push_back(EntryOf(**r));
-  const std::string journal = JournalPath(where.tavel);
-  try {
-    WriteJournal(journal, entries);
-  } catch (const dos::IoError& e) {
-    throw dos::IoError(e.code, where.tavel, e.host_errno);
-  }
+  WriteJournal(where, entries);  // its failures name TAVEL.PRM
   bool tavel_done = false;
   try {
     if (tavel) tavel->Backup();
@@ -97,10 +92,10 @@ Saved SavePair(const Places& where, const PairImage& image) {
     if (areas) areas->Commit();
   } catch (const dos::IoError&) {
     if (tavel_done) tavel->Rollback();  // the first failure is the one reported
-    RemoveJournal(journal);
+    RemoveJournal(where);
     throw;
   }
-  RemoveJournal(journal);
+  RemoveJournal(where);
   return saved;
 }
 

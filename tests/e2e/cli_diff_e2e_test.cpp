@@ -4,6 +4,7 @@
 // --fields as git's textconv in a real repository; and --diff of two full
 // pairs against --dump of both.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -227,6 +228,23 @@ TEST_F(CliDiffE2e, TroubleIsStatusTwo) {
       Sh(std::string("env -u TAVEL -u DROMO ") + TAVEL_BINARY + " --fields TAVEL.PRM >/dev/full");
   EXPECT_EQ(fields.status, 2);
   EXPECT_EQ(fields.err, "tavelsetup: write error: No space left on device\n");
+}
+
+// OTHER and FILE that are neither a regular file nor a directory, whose read
+// could wait for ever, are refused unread as --import refuses them.
+TEST_F(CliDiffE2e, AFifoOrADeviceIsRefused) {
+  WritePair(dir, Pair(2));
+  ASSERT_EQ(::mkfifo((dir / "x.fifo").c_str(), 0600), 0);
+  for (const std::string file : {"x.fifo", "/dev/null"}) {
+    for (const std::string& args : {"--diff=" + file, "--fields " + file}) {
+      SCOPED_TRACE(args);
+      const Result r =
+          Sh("env -u TAVEL -u DROMO timeout 10 " + std::string(TAVEL_BINARY) + " " + args);
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "tavelsetup: " + file + ": not a regular file\n");
+    }
+  }
 }
 
 // Texts from the files and names from the command line reach the terminal

@@ -323,6 +323,41 @@ TEST_F(PairSafety, AnOutsideRewriteIsShownBeforeTheSave) {
   }
 }
 
+// Another user's file under the journal's name when the operator saves: the
+// error box names it and says whose it is, nothing is written, the file stays
+// as it was, and the edits are kept.
+TEST_F(PairSafety, ASaveRefusedForAnotherUsersJournalShowsTheBoxAndKeepsTheEdits) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to leave a file of another user";
+  WriteFiles();
+  const fs::path journal = prog / ".TAVEL.PRM.journal";
+  std::string row11, row12;
+  bool kept = false;
+  // Title, leave the menus, Y; the box; leave again and N.
+  TypeSlowly(host, {"x", "{Esc}", "Y", " ", "{Esc}", "N"}, [&](size_t typed) {
+    if (typed == 2) {
+      WriteFile(journal, {'x'});
+      ASSERT_EQ(::chown(journal.c_str(), kNobody, kNobody), 0);
+    }
+    if (typed == 3) {
+      row11 = ScreenRow(11);
+      row12 = ScreenRow(12);
+    }
+    if (typed == 4) kept = ConfigChanged;
+  });
+  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_NE(row11.find("ERROR: "), std::string::npos) << row11;
+  EXPECT_NE(row11.find("/.TAVEL.PRM.journal"), std::string::npos) << row11;
+  EXPECT_NE(row12.find("belongs to user nobody, not used"), std::string::npos) << row12;
+  EXPECT_TRUE(kept) << "the edits were lost";
+  EXPECT_EQ(ReadFile(prog / "TAVEL.PRM"), Tavel("Old Sysop", 19));
+  EXPECT_FALSE(fs::exists(prog / "TAVEL.BAK"));
+  EXPECT_EQ(ReadFile(journal), Bytes{'x'});
+  struct stat st;
+  ASSERT_EQ(::stat(journal.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kNobody);
+  EXPECT_EQ(Temporaries(prog), std::vector<std::string>{});
+}
+
 TEST_F(PairSafety, ChangesNoticedAreRewritesVanishingAndAppearing) {
   WriteFiles();
   Load();

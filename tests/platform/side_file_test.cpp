@@ -79,5 +79,18 @@ TEST_F(SideFileTest, AnotherUsersFileIsRefusedUnlessItsOwnerIsTrusted) {
   if (fd >= 0) ::close(fd);
 }
 
+// A file removed after it was opened (a journal that its save has just taken
+// away) is no longer under its name: missing, not a file of no links.
+TEST_F(SideFileTest, AFileRemovedSinceItWasOpenedIsMissing) {
+  Write("gone");
+  const int fd = ::open(At("gone").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::unlink(At("gone").c_str()), 0);
+  const SideCheck check = CheckSideFd(fd, ::geteuid());
+  ::close(fd);
+  EXPECT_EQ(check.fault, SideCheck::kMissing) << check.What();
+  EXPECT_FALSE(check.refused());
+}
+
 }  // namespace
 }  // namespace tavel::dos
