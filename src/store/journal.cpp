@@ -453,12 +453,6 @@ JournalStatus StatusOf(const Found& found) {
 
 }  // namespace
 
-std::string JournalPath(const std::string& tavel_dos) {
-  const std::string target = TargetOf(tavel_dos);
-  if (target.empty()) return "";
-  return Absolute(dos::InDir(dos::HostDir(target), JournalLeaf(dos::HostLeaf(target))));
-}
-
 void WriteJournal(const Places& where, const std::vector<JournalEntry>& entries) {
   const PairDirs p(where);
   if (!p.open(0)) throw dos::IoError(dos::kPathNotFound, where.tavel, ENOENT);

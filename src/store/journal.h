@@ -60,10 +60,6 @@ std::string FormatJournal(const JournalText& journal);
 // numbers out of range, more than two files or two in one directory.
 std::optional<JournalText> ParseJournal(std::string_view text);
 
-// The host path of the journal of the pair whose TAVEL.PRM is `tavel_dos`
-// (beside its target, links followed); empty when the name maps to nothing.
-std::string JournalPath(const std::string& tavel_dos);
-
 // Writes the journal of a save of `entries` (flushed, under a name of its
 // own, then renamed into place): IoError on failure, 5 for a file whose name
 // a journal cannot hold; SideFileRefused when another user's file or anything
