@@ -27,8 +27,21 @@ size_t ElementSize(const FieldSpec& f) {
   return 1;
 }
 
+// The value of a field element: the bytes it is made of, a text's counted
+// characters only (what stands after them is no part of its value).
+template <size_t N>
+std::string ValueAt(const std::array<uint8_t, N>& a, const FieldSpec& f, size_t off) {
+  auto text = [&](size_t at, uint8_t max) {
+    const size_t len = std::min<size_t>(a[at], max);
+    return std::string(reinterpret_cast<const char*>(&a[at]), len + 1);
+  };
+  if (f.kind == Kind::kText) return text(off, f.max);
+  if (f.kind == Kind::kDomain) return char(a[off]) + text(off + 1, dom::Name.max);
+  return std::string(reinterpret_cast<const char*>(&a[off]), ElementSize(f));
+}
+
 // The three-way merge of one record into `r`, which holds the current
-// version: each field element the session changed is taken unless the
+// version: each field element the session changed is taken whole unless the
 // current version changed it too; the bytes no field covers likewise, byte
 // by byte, named together as "raw bytes".
 template <size_t N>
@@ -40,13 +53,11 @@ void MergeRecord(const std::array<uint8_t, N>& b, const std::array<uint8_t, N>& 
     for (int k = 0; k < std::max(f.count, 1); ++k) {
       const size_t off = f.offset + size_t(k) * f.stride, size = ElementSize(f);
       std::fill(covered.begin() + long(off), covered.begin() + long(off + size), true);
-      auto range = [&](const std::array<uint8_t, N>& a) {
-        return std::span<const uint8_t>(a.data() + off, size);
-      };
-      if (std::ranges::equal(range(b), range(s))) continue;
-      if (std::ranges::equal(range(r), range(b))) {
+      const std::string vb = ValueAt(b, f, off), vs = ValueAt(s, f, off), vr = ValueAt(r, f, off);
+      if (vb == vs) continue;
+      if (vr == vb) {
         std::copy_n(s.begin() + long(off), size, r.begin() + long(off));
-      } else if (!std::ranges::equal(range(r), range(s))) {
+      } else if (vr != vs) {
         std::string name = prefix + f.name;
         if (f.count > 0) name += "[" + std::to_string(k) + "]";
         conflicts.push_back(name);
