@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
 
 #include "platform/side_file.h"
+#include "store/journal.h"
 #include "store/store_fixture.h"
 #include "support/ordinary_user.h"
 
@@ -196,6 +198,20 @@ TEST_F(Recovery, AKeptObjectNotAsWrittenIsNamed) {
     ASSERT_TRUE(problem);
     EXPECT_EQ(problem->path, c.path);
   }
+}
+
+// The temporary file of kept edits under a later name that a killed
+// process left goes at the next start, as the save's own do.
+TEST_F(Recovery, ALeftoverTemporaryFileOfLaterKeptEditsGoes) {
+  WritePair(base);
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  ASSERT_GT(pid, 0);
+  ::waitpid(pid, nullptr, 0);
+  const fs::path temp = dir / (".TAVEL.PRM.save.2." + std::to_string(pid) + ".1.tmp");
+  WriteFile(temp, Bytes{'t'});
+  RecoverPair(Where());
+  EXPECT_FALSE(fs::exists(temp));
 }
 
 }  // namespace
