@@ -223,9 +223,9 @@ ParamLocation TakePair(ParamLock& lock, std::vector<std::string>& notes) {
       note = "tavelsetup: the unsaved edits could not be kept: " + dos::ReasonText(e);
     }
     note += "\n";
-    for (const std::string& line : KeptEditsNotes()) note += line + "\n";
-    WriteBoundedTo(STDERR_FILENO, note.data(), note.size(), 100);
   }
+  for (const std::string& line : KeptEditsNotes()) note += line + "\n";
+  if (!note.empty()) WriteBoundedTo(STDERR_FILENO, note.data(), note.size(), 100);
   RunSignalExitHook();
   _exit(128 + sig);
 }

@@ -51,6 +51,7 @@ void EnterPlaces(const ParamLocation& where) {
   MailDir = where.mail_dir;
   g_loaded = {};
   g_base = {};
+  g_kept_notes.clear();
 }
 
 void ReadTavelFile(const std::string& name) {

@@ -262,9 +262,13 @@ TEST_F(HangUp, NothingGoesIntoAnotherUsersFifoOrLinkAtTheKeptName) {
     EXPECT_EQ(st.st_uid, 0u);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_NE(Kept("TAVEL.PRM.save.1").find("\"SysOp\": \"Kept Name\""), std::string::npos);
+    // The file under the name, passed over, is named too.
     const Bytes err = ReadFile(root / "stderr.txt");
-    EXPECT_NE(std::string(err.begin(), err.end()).find("kept in TAVEL.PRM.save.1\n"),
-              std::string::npos);
+    EXPECT_EQ(std::string(err.begin(), err.end()),
+              std::string("tavelsetup: the unsaved edits are kept in TAVEL.PRM.save.1\n") +
+                  "tavelsetup: TAVEL.PRM.save: " +
+                  (fifo ? "is a FIFO of user nobody" : "belongs to user nobody") +
+                  "; not used, left as it is\n");
   }
 }
 
