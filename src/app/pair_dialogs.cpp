@@ -80,18 +80,7 @@ int BoxColumn(std::string_view text) {
 int AskWarning(const std::string& line, const std::string& question,
                const std::vector<std::string>& more = {}) {
   const int extra = int(more.size());
-  if (extra == 0) {
-    WarningWindow();
-  } else {
-    // The change warning's box, as many rows taller as there are lines more.
-    CopyScreen(kLiveScreen, kDialogSlot);
-    DrawFrame(15, 10, 65, 14 + extra, kCyan, kBlack);
-    Window(16, 11, 64, 13 + extra);
-    TextColor(kYellow);
-    GotoXY(21, 1);
-    Write("WARNING!");
-    TextColor(kWhite);
-  }
+  WarningWindow(extra);
   GotoXY(BoxColumn(line) - 15, 2);
   Write(line);
   for (int k = 0; k < extra; ++k) {
@@ -224,10 +213,12 @@ std::string OfferKeptEdits() {
   if (conflicts.empty()) return kept.path;
   // The fields changed both ways keep the files' values; the kept edits stay
   // for a look with --check.
+  const bool one = conflicts.size() == 1;
   const std::string line = std::to_string(conflicts.size()) +
-                           (conflicts.size() == 1 ? " field was" : " fields were") +
-                           " changed in the files too:";
-  const std::string second = "the files' values kept, and the kept edits.";
+                           (one ? " field was" : " fields were") + " changed in the files too;";
+  const std::string second =
+      std::string(one ? "the files' value stays" : "the files' values stay") +
+      ", the edits are kept.";
   ErrorBox(kWindowSlot, BoxColumn(line), line, Alert::kBeep, Params.Get(gp::NoSound), second,
            BoxColumn(second));
   return "";

@@ -105,7 +105,13 @@ class HangUp : public ::testing::Test {
       row.erase(0, row.find_first_not_of(' '));
       row.erase(row.find_last_not_of(' ') + 1);
       rows.push_back(row);
-      if (row.find("Use them ?") != std::string::npos) break;
+      if (row.find("Use them ?") != std::string::npos) {
+        // The frame's bottom right under the question.
+        EXPECT_TRUE(r + 1 < screen.size() &&
+                    screen[r + 1].find("\u2500\u2500\u2500") != std::string::npos)
+            << tv.ScreenText();
+        break;
+      }
     }
     return rows;
   }
@@ -411,7 +417,7 @@ TEST_F(HangUp, AFieldChangedBothWaysKeepsTheFilesValue) {
   auto tv = Start();
   Offered(*tv);
   tv->Text("Y");
-  ASSERT_TRUE(tv->WaitFor("1 field was changed in the files too:")) << tv->ScreenText();
+  ASSERT_TRUE(tv->WaitFor("1 field was changed in the files too;")) << tv->ScreenText();
   tv->Keys("Enter");
   ASSERT_TRUE(tv->WaitFor("Prog. Info")) << tv->ScreenText();
   tv->Keys("Right");
