@@ -24,8 +24,11 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr uint64_t kMaxKept = kMaxJsonBytes;
-// Names tried past the highest one in use before giving up.
+// Names tried past the first free one before giving up.
 constexpr int kMaxTries = 100;
+// The most digits of the number of a kept-edits name.
+constexpr size_t kMaxDigits = 6;
+constexpr long kMaxNumber = 999999;
 
 std::string Hex16(uint64_t v) {
   static const char digits[] = "0123456789abcdef";
@@ -41,7 +44,7 @@ long KeptNumber(const std::string& name, const std::string& leaf) {
   if (name.size() <= leaf.size() + 1 || name.compare(0, leaf.size() + 1, leaf + ".") != 0)
     return -1;
   const std::string digits = name.substr(leaf.size() + 1);
-  if (digits.size() > 6 || digits[0] == '0') return -1;
+  if (digits.size() > kMaxDigits || digits[0] == '0') return -1;
   long n = 0;
   const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
   return ec == std::errc() && end == digits.data() + digits.size() ? n : -1;
@@ -150,10 +153,12 @@ std::string WriteRecovery(const Places& where, const PairImage& session, const P
   dos::ReplaceOptions options;
   options.mode = 0600;
   options.new_only = true;
-  // Past every name in use, whoever's it is: older kept edits stay, and the
-  // newest is the one of the highest number.
+  // Past every name in use, whoever's it is, so that older kept edits stay;
+  // when the numbers run out, the first free one.
   const std::vector<long> used = KeptNumbers(first);
   long n = used.empty() ? 0 : used.back() + 1;
+  if (n + kMaxTries > kMaxNumber)
+    for (n = 1; std::binary_search(used.begin(), used.end(), n);) ++n;
   for (int attempt = 0;; ++attempt, ++n) {
     const std::string path = KeptName(first, n);
     try {
@@ -257,11 +262,18 @@ FoundKept FindRecovery(const Places& where) {
       ok = got == k.text.size();
     }
     ::close(fd);
-    if (ok)
+    if (ok) {
+      k.mtime_ns = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+      k.number = *n;
       found.usable.push_back(std::move(k));
-    else
+    } else
       found.refused.push_back(EscapeControls(path) + ": cannot be read");
   }
+  // The newest first: by when they were kept, then by name.
+  std::stable_sort(
+      found.usable.begin(), found.usable.end(), [](const KeptEdits& a, const KeptEdits& b) {
+        return a.mtime_ns != b.mtime_ns ? a.mtime_ns > b.mtime_ns : a.number > b.number;
+      });
   return found;
 }
 

@@ -11,7 +11,8 @@
 //
 // Kept edits are only ever written as a new file: a cut-off while older kept
 // edits are still there, or while another user's file, link or FIFO stands
-// under the name, takes the next free name, "TAVEL.PRM.save.1", ".2", ...
+// under the name, takes the name past the highest in use, "TAVEL.PRM.save.1",
+// ".2", ... (the first free one when the numbers run out).
 // Only a kept file that is a regular file of one link, of the running user or
 // of TAVEL.PRM's owner, is read; any other is left as it is and named.
 #pragma once
@@ -82,6 +83,8 @@ std::optional<JsonProblem> ApplyKept(const KeptText& kept, const PairImage& curr
 struct KeptEdits {
   std::string path;
   int64_t mtime = 0;  // seconds since the epoch: when they were kept
+  int64_t mtime_ns = 0;
+  long number = 0;  // of the name: 0 for TAVEL.PRM.save, N for TAVEL.PRM.save.N
   uid_t owner = 0;
   std::string text;  // as written
 };

@@ -55,6 +55,13 @@ TEST_F(Recovery, KeptEditsGoUnderTheNextFreeNameAndNothingElseIsTouched) {
          WriteFile(dir / "TAVEL.PRM.save.3", Bytes{'o'});
        },
        "TAVEL.PRM.save.4"},
+      {"the numbers run out",
+       [&] {
+         WriteFile(save, Bytes{'o'});
+         WriteFile(dir / "TAVEL.PRM.save.1", Bytes{'o'});
+         WriteFile(dir / "TAVEL.PRM.save.999999", Bytes{'o'});
+       },
+       "TAVEL.PRM.save.2"},
       {"a FIFO", [&] { ASSERT_EQ(::mkfifo(save.c_str(), 0666), 0); }, "TAVEL.PRM.save.1"},
       {"a link to another file", [&] { fs::create_symlink(dir / "victim", save); },
        "TAVEL.PRM.save.1"},
@@ -109,6 +116,10 @@ TEST_F(Recovery, OnlyTheUsersOwnRegularFilesAreFound) {
                 (dir / "TAVEL.PRM.save.1").string() + ": is a FIFO of user " + me,
             }));
   EXPECT_TRUE(fs::is_fifo(dir / "TAVEL.PRM.save.1"));
+  // The newest by when they were kept, not by name.
+  fs::last_write_time(dir / "TAVEL.PRM.save",
+                      fs::last_write_time(dir / "TAVEL.PRM.save.2") + std::chrono::seconds(5));
+  EXPECT_EQ(FindRecovery(Where()).usable[0].text, "0");
 }
 
 TEST_F(Recovery, AnotherUsersKeptEditsAreNotFoundButTheFileOwnersAre) {
