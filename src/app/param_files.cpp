@@ -155,7 +155,6 @@ bool UseKeptEdits(const KeptEdits& kept, std::vector<std::string>& conflicts) {
           text, StateImage(), SumsOf(StateImage(), g_loaded.tavel.stamp.size),
           [&] { return NewArea(where); }, applied))
     return false;
-  if (applied.image.areas.size() > size_t(AreaTable::kMaxAreas)) return false;
   Params = applied.image.params;
   MainAddressText = AddressText(Params.MainAddress());
   Areas.Clear();

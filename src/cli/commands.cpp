@@ -221,11 +221,6 @@ int Load(const Request& r) {
       Err("tavelsetup: " + input + ": " + EscapeControls(problem->path + ": " + problem->what));
       return 1;
     }
-    if (applied.image.areas.size() > size_t(AreaTable::kMaxAreas)) {
-      Err("tavelsetup: " + input + ": more than " + std::to_string(AreaTable::kMaxAreas) +
-          " areas with the files' own");
-      return 1;
-    }
     image = std::move(applied.image);
     if (applied.files_changed)
       Err("tavelsetup: " + input +

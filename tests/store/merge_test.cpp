@@ -171,5 +171,20 @@ TEST(MergeEdits, BytesNoFieldCoversAreMergedToo) {
   EXPECT_EQ(m.conflicts, std::vector<std::string>{"TAVEL.PRM: raw bytes"});
 }
 
+// The table holds 200 areas: an area the session added that finds it full
+// stays out, and is named.
+TEST(MergeEdits, AnAddedAreaThatFindsTheTableFullIsNamed) {
+  const PairImage base = ImageOf("Base", AreaTable::kMaxAreas - 1, "A");
+  PairImage session = base, current = base;
+  session.areas.push_back(Area("Mine", "MINE"));
+  current.areas.push_back(Area("Theirs"));
+  const Merged m = MergeEdits(base, session, current);
+  EXPECT_EQ(m.image.areas.size(), size_t(AreaTable::kMaxAreas));
+  EXPECT_EQ(m.image.areas.back().Get(ar::Title), "Theirs");
+  EXPECT_EQ(m.conflicts,
+            std::vector<std::string>{
+                "AREAS.PRM: area added by the edits: \"Mine\" (MINE): no room in the table"});
+}
+
 }  // namespace
 }  // namespace tavel
