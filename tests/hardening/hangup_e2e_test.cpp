@@ -311,6 +311,8 @@ TEST_F(HangUp, AnotherUsersKeptEditsAreNotOffered) {
 
   // TAVEL.PRM being nobody's too, they are offered as nobody's.
   ASSERT_EQ(::chown((run / "TAVEL.PRM").c_str(), test::kNobody, test::kNobody), 0);
+  EXPECT_NE(Cli("--check").find("TAVEL.PRM.save: file: unsaved edits of user nobody of "),
+            std::string::npos);
   auto tv = Start();
   const auto rows = Offered(*tv);
   ASSERT_EQ(rows.size(), 3u);
