@@ -373,6 +373,14 @@ TEST_F(HangUp, KeptEditsOverFilesChangedSinceKeepBothChanges) {
                                 "were kept; only what the session changed would be applied"),
             std::string::npos);
 
+  // --diff shows what --load of them would change; --fields lists them.
+  const std::string diff = Cli("--diff=TAVEL.PRM.save");
+  EXPECT_NE(diff.find("TAVEL.PRM: SysOp: \"Old Name\" -> \"Kept Name\"\n"), std::string::npos)
+      << diff;
+  EXPECT_EQ(diff.find("QuoteHeader"), std::string::npos) << diff;
+  EXPECT_NE(Cli("--fields TAVEL.PRM.save").find("TAVEL.PRM: SysOp: \"Kept Name\"\n"),
+            std::string::npos);
+
   // From the shell, in a copy of the pair.
   const fs::path copy = root / "copy";
   fs::create_directories(copy);
