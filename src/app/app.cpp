@@ -218,16 +218,14 @@ ParamLocation TakePair(ParamLock& lock, std::vector<std::string>& notes) {
   std::string note;
   if (unsaved) {
     try {
-      KeepUnsavedEdits();
-      const auto kept = FindKeptEdits();
-      note = "tavelsetup: the unsaved edits are kept in " +
-             (kept ? kept->path : std::string("TAVEL.PRM.save"));
+      note = "tavelsetup: the unsaved edits are kept in " + EscapeControls(KeepUnsavedEdits());
     } catch (const dos::IoError& e) {
       note = "tavelsetup: the unsaved edits could not be kept: " + dos::ReasonText(e);
     }
     note += "\n";
-    WriteBoundedTo(STDERR_FILENO, note.data(), note.size(), 100);
   }
+  for (const std::string& line : KeptEditsNotes()) note += line + "\n";
+  if (!note.empty()) WriteBoundedTo(STDERR_FILENO, note.data(), note.size(), 100);
   RunSignalExitHook();
   _exit(128 + sig);
 }
@@ -251,7 +249,7 @@ int RunProgram(const ParamLocation& where) {
   if (!Cancelled) {
     WarnIfReadOnly();
     ConfigChanged = false;
-    const bool kept_used = OfferKeptEdits();
+    const std::string kept_used = OfferKeptEdits();
     do {
       Cancelled = false;
       NormaliseParams();
@@ -259,7 +257,7 @@ int RunProgram(const ParamLocation& where) {
       if (ConfigChanged) SavePrompt();
     } while (Cancelled);
     // Saved, or given up at the save prompt: the kept edits have had their use.
-    if (kept_used) DropKeptEdits();
+    if (!kept_used.empty()) DropKeptEdits(kept_used);
   }
   EndProgram();
   return 0;
@@ -341,6 +339,7 @@ int RunOnTerminal() {
   // the program's screen.
   terminal->Restore();
   if (!terminal->Note().empty()) std::fprintf(stderr, "%s\n", terminal->Note().c_str());
+  for (const std::string& line : KeptEditsNotes()) std::fprintf(stderr, "%s\n", line.c_str());
   if (!fatal.empty()) std::fprintf(stderr, "%s\n", fatal.c_str());
   SetHost(nullptr);
   terminal.reset();

@@ -47,9 +47,12 @@ void LoadParamFiles(const ParamLocation& where, bool& cancelled);
 // The warning box for a pair that cannot be saved, naming its first file
 // that cannot be replaced.
 void WarnIfReadOnly();
-// Offers the edits a cut-off session kept, before the menus: Y takes them as
-// unsaved edits (true), N deletes them, Esc keeps them for later.
-bool OfferKeptEdits();
+// Offers the newest edits a cut-off session kept, before the menus: Y takes
+// them as unsaved edits, N deletes them, Esc keeps them for later. The path
+// of the kept edits taken, to remove once they have had their use; empty
+// when none were taken, or when some fields changed both ways, which keeps
+// them.
+std::string OfferKeptEdits();
 // Asks whether to save; Y writes both files, Esc sets Cancelled. Before the
 // writing, each file another program changed since the load is shown and
 // may be left alone (N, Esc); a save that fails is shown in the error box.

@@ -1,6 +1,8 @@
 // The dialogs around the pair: the creation prompt for a missing file, the
 // save prompt, the warning for a file another program changed, the error box
 // of a failed save and the warning for a pair that cannot be saved.
+#include <unistd.h>
+
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -10,6 +12,7 @@
 #include "app/param_files.h"
 #include "config/state.h"
 #include "platform/dosfs.h"
+#include "platform/side_file.h"
 #include "platform/text_escape.h"
 #include "screen/kit.h"
 #include "store/errors.h"
@@ -74,23 +77,30 @@ int BoxColumn(std::string_view text) {
 }
 
 // A warning with a question in the style of the change warning: `line` on the
-// second row, `question` ("... ? (Y/N) : ") on the third, its letters taking
-// a click. 'Y', 'N' or kKeyEsc.
-int AskWarning(const std::string& line, const std::string& question) {
-  WarningWindow();
+// second row, then the `more` lines, then `question` ("... ? (Y/N) : "), its
+// letters taking a click. 'Y', 'N' or kKeyEsc.
+int AskWarning(const std::string& line, const std::string& question,
+               const std::vector<std::string>& more = {}) {
+  const int extra = int(more.size());
+  WarningWindow(extra);
   GotoXY(BoxColumn(line) - 15, 2);
   Write(line);
+  for (int k = 0; k < extra; ++k) {
+    GotoXY(BoxColumn(more[size_t(k)]) - 15, 3 + k);
+    Write(more[size_t(k)]);
+  }
+  const int row = 3 + extra;
   const int column = BoxColumn(question) - 15;
-  GotoXY(column, 3);
+  GotoXY(column, row);
   Write(question);
   const int y = column + int(question.find("(Y/N)")) + 1;
   TextColor(kBlack);
-  GotoXY(y, 3);
+  GotoXY(y, row);
   Write("Y");
-  GotoXY(y + 2, 3);
+  GotoXY(y + 2, row);
   Write("N");
-  GotoXY(column + int(question.size()), 3);
-  const AnswerLetter yes = LetterAt(y, 3, 'Y'), no = LetterAt(y + 2, 3, 'N');
+  GotoXY(column + int(question.size()), row);
+  const AnswerLetter yes = LetterAt(y, row, 'Y'), no = LetterAt(y + 2, row, 'N');
   CursorOn();
   int key;
   for (;;) {
@@ -184,23 +194,46 @@ void WarnIfReadOnly() {
   }
 }
 
-bool OfferKeptEdits() {
-  const auto kept = FindKeptEdits();
-  if (!kept) return false;
-  const int key = AskWarning("Unsaved edits of " + KeptWhen(kept->mtime) + " were kept.",
-                             "Use them ? (Y/N) : ");
-  if (key == 'N') {
-    DropKeptEdits();
-    return false;
+std::string OfferKeptEdits() {
+  const FoundKept found = FindKeptEdits();
+  if (found.usable.empty()) return "";
+  const KeptEdits& kept = found.usable.front();
+  std::vector<std::string> more;
+  if (kept.owner != ::geteuid())
+    more.push_back("They were kept by user " + dos::UserName(kept.owner) + ".");
+  if (KeptFilesChanged(kept)) {
+    more.push_back("The files were changed on " + KeptWhen(ParamFilesTime()) + ",");
+    more.push_back("after these edits were kept.");
   }
-  if (key != 'Y') return false;
-  if (!UseKeptEdits(kept->text)) {
+  if (const size_t older = found.usable.size() - 1; older > 0)
+    more.push_back(std::to_string(older) +
+                   (older == 1 ? " more kept edit is" : " more kept edits are") + " older.");
+  const int key = AskWarning("Unsaved edits of " + KeptWhen(kept.mtime) + " were kept.",
+                             "Use them ? (Y/N) : ", more);
+  if (key == 'N') {
+    DropKeptEdits(kept.path);
+    return "";
+  }
+  if (key != 'Y') return "";
+  std::vector<std::string> conflicts;
+  if (!UseKeptEdits(kept, conflicts)) {
     const std::string message = "ERROR: The kept edits cannot be read";
     ErrorBox(kWindowSlot, BoxColumn(message), message, Alert::kBeep, Params.Get(gp::NoSound));
-    return false;
+    return "";
   }
   ConfigChanged = true;
-  return true;
+  if (conflicts.empty()) return kept.path;
+  // The fields changed both ways keep the files' values; the kept edits stay
+  // for a look with --check.
+  const bool one = conflicts.size() == 1;
+  const std::string line = std::to_string(conflicts.size()) +
+                           (one ? " field was" : " fields were") + " changed in the files too;";
+  const std::string second =
+      std::string(one ? "the files' value stays" : "the files' values stay") +
+      ", the edits are kept.";
+  ErrorBox(kWindowSlot, BoxColumn(line), line, Alert::kBeep, Params.Get(gp::NoSound), second,
+           BoxColumn(second));
+  return "";
 }
 
 void SavePrompt() {

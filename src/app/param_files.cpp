@@ -1,5 +1,7 @@
 #include "app/param_files.h"
 
+#include <algorithm>
+
 #include "config/state.h"
 #include "platform/dos_names.h"
 #include "platform/replace.h"
@@ -12,6 +14,9 @@ namespace {
 
 PlaceSources g_sources;
 LoadedPair g_loaded;
+// The pair as loaded or last saved: what kept edits are made on.
+PairImage g_base;
+std::vector<std::string> g_kept_notes;
 
 Places CurrentPlaces() {
   Places where;
@@ -45,6 +50,8 @@ void EnterPlaces(const ParamLocation& where) {
   ProgramDir = where.program_dir;
   MailDir = where.mail_dir;
   g_loaded = {};
+  g_base = {};
+  g_kept_notes.clear();
 }
 
 void ReadTavelFile(const std::string& name) {
@@ -53,6 +60,7 @@ void ReadTavelFile(const std::string& name) {
   Params = file.params;
   MainAddressText = AddressText(Params.MainAddress());
   g_loaded.tavel = file.loaded;
+  g_base.params = Params;
 }
 
 void ReadAreasFile(const std::string& name) {
@@ -63,6 +71,7 @@ void ReadAreasFile(const std::string& name) {
   Areas.Clear();
   for (const AreaRec& a : file.areas) Areas.Append(a);
   g_loaded.areas = file.loaded;
+  g_base.areas = file.areas;
 }
 
 void CreateTavelFile(const std::string& name) {
@@ -71,6 +80,7 @@ void CreateTavelFile(const std::string& name) {
   dos::ReplaceFile(name, {Params.bytes.begin(), Params.bytes.end()});
   MainAddressText = AddressText(Params.MainAddress());
   g_loaded.tavel = StampNow(name, gp::kSize);
+  g_base.params = Params;
 }
 
 void CreateAreasFile(const std::string& name) {
@@ -78,6 +88,7 @@ void CreateAreasFile(const std::string& name) {
   dos::ReplaceFile(name, {rec.bytes.begin(), rec.bytes.end()});
   Areas.Append(rec);
   g_loaded.areas = StampNow(name, ar::kSize);
+  g_base.areas = {rec};
 }
 
 void LoadFoundParamFiles(const ParamLocation& where) {
@@ -109,31 +120,55 @@ Saved WriteParamFiles() {
   // What is on disk now is what the run holds.
   if (saved.tavel) g_loaded.tavel = StampNow(where.tavel, image.TavelBytes().size());
   if (saved.areas) g_loaded.areas = StampNow(where.areas, image.AreasBytes().size());
+  g_base = image;
   return saved;
 }
 
-void KeepUnsavedEdits() {
-  WriteRecovery(CurrentPlaces(), StateImage());
+std::string KeepUnsavedEdits() {
+  return WriteRecovery(CurrentPlaces(), StateImage(), g_base,
+                       SumsOf(g_base, g_loaded.tavel.stamp.size));
 }
 
-std::optional<KeptEdits> FindKeptEdits() {
-  return FindRecovery(CurrentPlaces());
+FoundKept FindKeptEdits() {
+  FoundKept found = FindRecovery(CurrentPlaces());
+  for (const std::string& line : found.refused)
+    g_kept_notes.push_back("tavelsetup: " + line + "; not used, left as it is");
+  return found;
 }
 
-bool UseKeptEdits(const std::string& text) {
-  PairImage image = StateImage();
+bool KeptFilesChanged(const KeptEdits& kept) {
+  KeptText text;
+  if (SplitKept(kept.text, text) || !text.base) return false;
+  return text.base->sums != SumsOf(StateImage(), g_loaded.tavel.stamp.size);
+}
+
+int64_t ParamFilesTime() {
+  return std::max(g_loaded.tavel.stamp.mtime_ns, g_loaded.areas.stamp.mtime_ns) / 1000000000;
+}
+
+bool UseKeptEdits(const KeptEdits& kept, std::vector<std::string>& conflicts) {
   const Places where = CurrentPlaces();
-  const auto problem = LoadJson(text, image, [&] { return NewArea(where); });
-  if (problem) return false;
-  Params = image.params;
+  KeptText text;
+  AppliedKept applied;
+  if (SplitKept(kept.text, text) ||
+      ApplyKept(
+          text, StateImage(), SumsOf(StateImage(), g_loaded.tavel.stamp.size),
+          [&] { return NewArea(where); }, applied))
+    return false;
+  Params = applied.image.params;
   MainAddressText = AddressText(Params.MainAddress());
   Areas.Clear();
-  for (const AreaRec& a : image.areas) Areas.Append(a);
+  for (const AreaRec& a : applied.image.areas) Areas.Append(a);
+  conflicts = std::move(applied.conflicts);
   return true;
 }
 
-void DropKeptEdits() {
-  RemoveRecovery(CurrentPlaces());
+void DropKeptEdits(const std::string& path) {
+  RemoveRecovery(path);
+}
+
+std::vector<std::string> KeptEditsNotes() {
+  return g_kept_notes;
 }
 
 std::string FatalMessage(const dos::IoError& error) {

@@ -53,13 +53,26 @@ std::vector<std::string> ReadOnlyParamFiles();
 // with what was replaced put back.
 Saved WriteParamFiles();
 
-// The edits of a session that was cut off, kept beside TAVEL.PRM: written
-// from memory (IoError), found, taken into memory over the files loaded
-// (false when the text is not a configuration), removed.
-void KeepUnsavedEdits();
-std::optional<KeptEdits> FindKeptEdits();
-bool UseKeptEdits(const std::string& text);
-void DropKeptEdits();
+// The edits of a session that was cut off, kept beside TAVEL.PRM. Written
+// from memory, with the pair as loaded, under a new name (its path;
+// IoError). Found: the usable ones newest first, and the files under a
+// kept-edits name that are not used, which are remembered for
+// KeptEditsNotes.
+std::string KeepUnsavedEdits();
+FoundKept FindKeptEdits();
+// Whether the files changed since the kept edits were made on them (false
+// for kept edits that do not record it).
+bool KeptFilesChanged(const KeptEdits& kept);
+// When the files were last changed, seconds since the epoch.
+int64_t ParamFilesTime();
+// Takes the kept edits into memory: the whole configuration, or over files
+// changed since only what the session changed, the fields changed both ways
+// named in `conflicts`. False when the text is not kept edits.
+bool UseKeptEdits(const KeptEdits& kept, std::vector<std::string>& conflicts);
+void DropKeptEdits(const std::string& path);
+// "tavelsetup: PATH: WHAT; not used, left as it is", for each file under a
+// kept-edits name that FindKeptEdits passed over.
+std::vector<std::string> KeptEditsNotes();
 
 // The one line on standard error for a fatal error of the full-screen
 // program.

@@ -1,5 +1,7 @@
 #include "cli/commands.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "platform/batch_host.h"
 #include "platform/cp437.h"
 #include "platform/replace.h"
+#include "platform/side_file.h"
 #include "platform/text_escape.h"
 #include "store/check.h"
 #include "store/journal.h"
@@ -86,6 +89,51 @@ int HostFileStatus(int err) {
                                                                           : dos::kDiskWriteError;
 }
 
+// The lines of --check for the files under the kept-edits names: each kept
+// edits, what changed both ways since they were kept, the files passed over.
+// True when there is any.
+bool KeptLines(const Places& where, const PairRead& read) {
+  const FoundKept found = FindRecovery(where);
+  const bool whole = read.tavel_part.found && !read.tavel_part.error && read.tavel.Whole() &&
+                     read.areas_part.found && !read.areas_part.error && !read.areas.TooMany();
+  PairImage current;
+  if (whole) {
+    current.params = read.tavel.params;
+    current.areas = read.areas.areas;
+    current.areas_tail = read.areas.tail;
+  }
+  for (const KeptEdits& kept : found.usable) {
+    const std::string path = Shown(kept.path);
+    std::string whose;
+    if (kept.owner != ::geteuid()) whose = " of user " + dos::UserName(kept.owner);
+    Out(path + ": file: unsaved edits" + whose + " of " + KeptWhen(kept.mtime) +
+        " that a session kept when it was cut off; 'tavelsetup --load=" + path +
+        "' saves them, the next start of the full-screen program offers them\n");
+    KeptText text;
+    AppliedKept applied;
+    if (const auto problem = SplitKept(kept.text, text)) {
+      Out(path + ": " + problem->path + ": " + EscapeControls(problem->what) + "\n");
+      continue;
+    }
+    if (!whole || !text.base) continue;
+    const auto problem = ApplyKept(
+        text, current, SumsOf(current, read.tavel.size), [&] { return NewArea(where); }, applied);
+    if (problem) {
+      Out(path + ": " + problem->path + ": " + EscapeControls(problem->what) + "\n");
+      continue;
+    }
+    if (!applied.files_changed) continue;
+    Out(path +
+        ": file: the files were changed after these edits were kept; only what the "
+        "session changed would be applied\n");
+    for (const std::string& field : applied.conflicts)
+      Out(path + ": " + field +
+          ": changed by the session and in the file since; the file's value would be kept\n");
+  }
+  for (const std::string& line : found.refused) Out(line + "; not used, left as it is\n");
+  return !found.usable.empty() || !found.refused.empty();
+}
+
 }  // namespace
 
 int Check(const Request& r) {
@@ -103,13 +151,7 @@ int Check(const Request& r) {
   }
   const auto problems = PairProblems(where, read);
   for (const Problem& p : problems) Out(FileLine(p, where) + "\n");
-  const auto kept = FindRecovery(where);
-  if (kept) {
-    const std::string path = Shown(kept->path);
-    Out(path + ": file: unsaved edits of " + KeptWhen(kept->mtime) +
-        " that a session kept when it was cut off; 'tavelsetup --load=" + path +
-        "' saves them, the next start of the full-screen program offers them\n");
-  }
+  const bool kept = KeptLines(where, read);
   if (status != 0) return status;
   return problems.empty() && !kept ? 0 : 1;
 }
@@ -164,11 +206,28 @@ int Load(const Request& r) {
   return EditPair(r.directory, true, [&](OpenPair& pair) -> std::optional<int> {
     const Places& where = pair.where;
     PairImage& image = pair.image;
-    if (const auto problem = LoadJson(text, image, [&] { return pair.NewArea(); })) {
+    // Kept edits of a session made on files changed since bring only what
+    // the session changed.
+    KeptText kept;
+    AppliedKept applied;
+    auto problem = SplitKept(text, kept);
+    if (!problem)
+      problem = ApplyKept(
+          kept, image, SumsOf(image, image.TavelBytes().size()), [&] { return pair.NewArea(); },
+          applied);
+    if (problem) {
       // The path holds the input's own keys where they are not plain names.
       Err("tavelsetup: " + input + ": " + EscapeControls(problem->path + ": " + problem->what));
       return 1;
     }
+    image = std::move(applied.image);
+    if (applied.files_changed)
+      Err("tavelsetup: " + input +
+          ": the files were changed after these edits were kept; only what the session changed "
+          "is applied");
+    for (const std::string& field : applied.conflicts)
+      Err("tavelsetup: " + input + ": " + field +
+          ": changed by the session and in the file since; the file's value kept");
     // What the full-screen program would not write, written as given.
     for (const Problem& p : ParamProblems(image.params)) Err(FileLine(p, where));
     for (const Problem& p : AreaProblems(image.areas, &image.params)) Err(FileLine(p, where));

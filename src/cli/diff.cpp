@@ -20,6 +20,7 @@
 #include "store/json.h"
 #include "store/places.h"
 #include "store/read.h"
+#include "store/recovery.h"
 
 namespace tavel::cli {
 namespace {
@@ -177,8 +178,16 @@ Version JsonVersion(const std::string& file, const Version& pair, const Places& 
   auto new_area = [&] { return NewArea(where); };
   if (!pair.tavel) DefaultParams(v.image.params);
   if (!pair.areas) v.image.areas = {new_area()};
-  if (const auto problem = LoadJson(text, v.image, new_area))
+  // Kept edits over files changed since bring only what the session changed.
+  KeptText kept;
+  AppliedKept applied;
+  auto problem = SplitKept(text, kept);
+  if (!problem)
+    problem =
+        ApplyKept(kept, v.image, SumsOf(v.image, v.image.TavelBytes().size()), new_area, applied);
+  if (problem)
     Refuse(InputName(file) + ": " + problem->path + ": " + EscapeControls(problem->what));
+  v.image = std::move(applied.image);
   return v;
 }
 
@@ -268,8 +277,12 @@ int Fields(const Request& r) {
         DefaultArea(rec, "");
         return rec;
       };
-      if (const auto problem = LoadJson(text, image, new_area))
-        Refuse(input + ": " + problem->path + ": " + EscapeControls(problem->what));
+      // Kept edits: their configuration, without the record of what they
+      // were made on.
+      KeptText kept;
+      auto problem = SplitKept(text, kept);
+      if (!problem) problem = LoadJson(kept.dump, image, new_area);
+      if (problem) Refuse(input + ": " + problem->path + ": " + EscapeControls(problem->what));
       tavel = areas = true;
     } else if (size == gp::kSize || (size > gp::kSize && size % ar::kSize != 0)) {
       if (size > gp::kSize + kMaxTavelTail) Refuse(TavelTooLongLine(input, size));

@@ -147,8 +147,9 @@ bool RestoreInPlace(const std::string& from, const std::string& target) {
 }
 
 // A rename that never replaces: a file that another program created meanwhile
-// under the target's name stays. EEXIST then.
-int MoveNew(const std::string& from, const std::string& to) {
+// under the target's name stays. EEXIST then. Where neither the flag nor a
+// link works, a plain rename is the last resort unless `strict`.
+int MoveNew(const std::string& from, const std::string& to, bool strict) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
     StepDone(FileStep::kRename, to);
     SyncDir(HostDir(to));
@@ -162,7 +163,7 @@ int MoveNew(const std::string& from, const std::string& to) {
     SyncDir(HostDir(to));
     return 0;
   }
-  if (errno == EEXIST) return errno;
+  if (errno == EEXIST || strict) return errno;
   return MoveEntry(from, to);
 }
 
@@ -271,10 +272,13 @@ int RemoveEntryAt(int dir, const std::string& dir_path, const std::string& leaf)
 
 Replacement::Replacement(FileName file, std::vector<uint8_t> data, ReplaceOptions options)
     : file_(std::move(file)), options_(std::move(options)), data_(std::move(data)) {
-  target_ = FollowLinks(file_.host, file_.shown);
+  target_ = options_.new_only ? file_.host : FollowLinks(file_.host, file_.shown);
   if (target_.empty() || target_.back() == '/') throw IoError(kPathNotFound, file_.shown);
   struct stat st;
-  if (::stat(target_.c_str(), &st) == 0) {
+  if (options_.new_only) {
+    if (::lstat(target_.c_str(), &st) == 0) throw IoError(kAccessDenied, file_.shown, EEXIST);
+    if (errno != ENOENT) throw IoError(OpenError(errno, target_), file_.shown, errno);
+  } else if (::stat(target_.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) throw IoError(kAccessDenied, file_.shown, EISDIR);
     special_ = S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode);
     if (!S_ISREG(st.st_mode) && !special_) throw IoError(kAccessDenied, file_.shown, EACCES);
@@ -380,7 +384,7 @@ void Replacement::Commit() {
     committed_ = true;
     return;
   }
-  const int err = existed_ ? MoveEntry(temp_, target_) : MoveNew(temp_, target_);
+  const int err = existed_ ? MoveEntry(temp_, target_) : MoveNew(temp_, target_, options_.new_only);
   if (err != 0) {
     Unlink(temp_);
     temp_.clear();

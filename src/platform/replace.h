@@ -39,6 +39,10 @@ struct ReplaceOptions {
   // Backup makes in the target's directory: a second name of the old file
   // that is this backup does not make the file hard-linked.
   std::string backup_leaf;
+  // A new file only: the name is taken as it is (no link followed), and
+  // whatever stands under it, or appears there before the commit, is left
+  // alone and refused (IoError 5, errno EEXIST).
+  bool new_only = false;
 };
 
 // A new version of a file, in steps so that a group of files can be replaced

@@ -294,10 +294,10 @@ void ErrorBox(int slot, int message_column, std::string_view message, Alert aler
   CopyScreen(slot, kLiveScreen);
 }
 
-void WarningWindow() {
+void WarningWindow(int more_rows) {
   CopyScreen(kLiveScreen, kDialogSlot);
-  DrawFrame(15, 10, 65, 14, kCyan, kBlack);
-  Window(16, 11, 64, 13);
+  DrawFrame(15, 10, 65, 14 + more_rows, kCyan, kBlack);
+  Window(16, 11, 64, 13 + more_rows);
   TextColor(kYellow);
   GotoXY(21, 1);
   Write("WARNING!");

@@ -172,9 +172,9 @@ void ErrorBox(int slot, int message_column, std::string_view message, Alert aler
 // The window of a warning that asks (Append or Overwrite, Overwrite ?): saves
 // the screen into kDialogSlot, frames columns 15-65, rows 10-14 in cyan with a
 // black frame, writes "WARNING!" in yellow in the middle of row 11, and leaves
-// the window the frame's inside with the text white. The caller restores
-// kDialogSlot.
-void WarningWindow();
+// the window the frame's inside with the text white; `more_rows` makes it
+// that many rows taller. The caller restores kDialogSlot.
+void WarningWindow(int more_rows = 0);
 
 // Pads or cuts `text` to exactly `width` characters.
 std::string Fit(std::string_view text, size_t width);

@@ -174,6 +174,14 @@ std::vector<FieldValue> AreaValues(const AreaRec& area) {
   return Values(area.bytes, fields::kAreaFields);
 }
 
+std::string AreaName(const AreaRec& area) {
+  return Named(area);
+}
+
+std::string AreaDescription(const AreaRec& area) {
+  return Described(area);
+}
+
 AreaMatch MatchAreas(const std::vector<AreaRec>& before, const std::vector<AreaRec>& after) {
   const size_t n = before.size(), m = after.size();
   AreaMatch r;

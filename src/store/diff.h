@@ -44,6 +44,11 @@ struct AreaMatch {
 };
 AreaMatch MatchAreas(const std::vector<AreaRec>& before, const std::vector<AreaRec>& after);
 
+// How the lines name an area whose fields changed ("(FIDO.SYSOP)", its title
+// when it has no tag), and one added or deleted (""Local chat" (LOCAL.CHAT)").
+std::string AreaName(const AreaRec& area);
+std::string AreaDescription(const AreaRec& area);
+
 // The changes of TAVEL.PRM from `before` to `after`, in the order of the
 // record: "TAVEL.PRM: SysOp: "Joe" -> "Joe Smith"", then one line for the
 // uninterpreted bytes that differ as `raw` counts them, the bytes after the

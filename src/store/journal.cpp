@@ -422,7 +422,12 @@ int Leftovers(const PairDirs& p, int k, bool remove) {
     if (n_dot == std::string::npos || n_dot == 0) continue;
     const size_t pid_dot = stem.rfind('.', n_dot - 1);
     if (pid_dot == std::string::npos) continue;
-    const std::string leaf = stem.substr(0, pid_dot);
+    std::string leaf = stem.substr(0, pid_dot);
+    // Kept edits under a later name, LEAF.save.N, count as LEAF.save.
+    if (const size_t dot = leaf.rfind('.');
+        dot != std::string::npos && dot >= 5 && leaf.compare(dot - 5, 5, ".save") == 0 &&
+        leaf.find_first_not_of("0123456789", dot + 1) == std::string::npos)
+      leaf.erase(dot);
     // Any id of up to nine digits: one that no process can have has ended.
     const auto pid = Number(stem.substr(pid_dot + 1, n_dot - pid_dot - 1), 999999999);
     if (!pid) continue;

@@ -226,5 +226,58 @@ TEST_F(ReplaceTest, AnotherUsersLinkInAStickyDirectoryIsNotFollowed) {
   EXPECT_EQ(Slurp(dir / "elsewhere"), "new");
 }
 
+// A new file only: whatever stands under the name (a file, a link, a FIFO)
+// is left alone and refused, and so is one that appears there before the
+// commit; nothing is written through it and no temporary file stays.
+TEST_F(ReplaceTest, ANewFileOnlyNeverTakesAnExistingName) {
+  ReplaceOptions only_new;
+  only_new.new_only = true;
+  const FileName f{(dir / "f").string(), "f"};
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+  } cases[] = {
+      {"a file", [&] { Put(dir / "f", "old"); }},
+      {"a symbolic link", [&] { fs::create_symlink("victim", dir / "f"); }},
+      {"a dangling link", [&] { fs::create_symlink("nothing", dir / "f"); }},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo((dir / "f").c_str(), 0644), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir);
+    fs::create_directory(dir);
+    Put(dir / "victim", "victim's");
+    c.make();
+    const auto type = fs::symlink_status(dir / "f").type();
+    try {
+      ReplaceFile(f, Bytes("new"), only_new);
+      ADD_FAILURE() << "written";
+    } catch (const IoError& e) {
+      EXPECT_EQ(e.host_errno, EEXIST);
+    }
+    EXPECT_EQ(fs::symlink_status(dir / "f").type(), type);
+    EXPECT_EQ(Slurp(dir / "victim"), "victim's");
+    if (type == fs::file_type::regular) {
+      EXPECT_EQ(Slurp(dir / "f"), "old");
+    }
+    EXPECT_FALSE(fs::exists(dir / "nothing"));
+    EXPECT_FALSE(Temporaries(dir));
+  }
+  // A name taken between the check and the commit.
+  fs::remove_all(dir);
+  fs::create_directory(dir);
+  {
+    Replacement r(f, Bytes("new"), only_new);
+    Put(dir / "f", "theirs");
+    EXPECT_THROW(r.Commit(), IoError);
+  }
+  EXPECT_EQ(Slurp(dir / "f"), "theirs");
+  EXPECT_FALSE(Temporaries(dir));
+  // A free name is created.
+  fs::remove(dir / "f");
+  ReplaceFile(f, Bytes("new"), only_new);
+  EXPECT_EQ(Slurp(dir / "f"), "new");
+}
+
 }  // namespace
 }  // namespace tavel::dos
