@@ -16,6 +16,7 @@
 #include "config/records.h"
 #include "config/state.h"
 #include "program_support.h"
+#include "store/fields.h"
 
 using namespace tavel;
 

@@ -3,6 +3,7 @@
 #include "config/state.h"
 #include "platform/dos_names.h"
 #include "platform/replace.h"
+#include "store/fields.h"
 #include "store/image.h"
 #include "store/json.h"
 #include "store/read.h"

@@ -6,6 +6,7 @@
 #include "config/state.h"
 #include "platform/dos_names.h"
 #include "screen/kit.h"
+#include "store/fields.h"
 
 namespace tavel {
 

@@ -16,6 +16,7 @@
 #include "platform/text_escape.h"
 #include "store/diff.h"
 #include "store/errors.h"
+#include "store/fields.h"
 #include "store/journal.h"
 #include "store/json.h"
 #include "store/places.h"

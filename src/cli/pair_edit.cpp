@@ -3,6 +3,7 @@
 #include "cli/output.h"
 #include "platform/dos_names.h"
 #include "store/errors.h"
+#include "store/fields.h"
 #include "store/journal.h"
 #include "store/lock.h"
 #include "store/read.h"

@@ -108,6 +108,8 @@ constexpr uint8_t kCurrentFormatRevision = 0;
 constexpr StrField ReservedText{2, 16};
 constexpr StrField SysOp{19, 35};
 constexpr size_t MainAddress = 55;
+// The lists of the record, each numbered from 1.
+constexpr int kOrigins = 10, kMacros = 10, kShells = 10, kAkas = 10, kDomains = 20;
 constexpr size_t OriginsBase = 62;
 constexpr StrField Origin(int n) {
   return {OriginsBase + size_t(n - 1) * 81, 80};
@@ -165,10 +167,6 @@ class GlobalParams : public ByteRecord<gp::kSize> {
   void SetAka(int n, const Address4D& a) { SetAddress(gp::Aka(n), a); }
 };
 
-// Fills the record with the values of a new TAVEL.PRM; bytes it does not list
-// (the text after each length byte) keep what they held.
-void DefaultParams(GlobalParams& p);
-
 // ---- AREAS.PRM -------------------------------------------------------------
 
 namespace ar {
@@ -182,8 +180,10 @@ constexpr StrField ReservedText1{166, 60};
 constexpr StrField ReservedText2{227, 60};
 constexpr StrField ReservedText3{288, 60};
 constexpr size_t ReservedBytes = 349;
+constexpr size_t kReservedBytesSize = 4;
 constexpr ByteField AkaNumber{353};
 constexpr size_t ReservedTail = 354;
+constexpr size_t kReservedTailSize = 7;
 constexpr size_t kSize = 361;
 }  // namespace ar
 
@@ -198,11 +198,6 @@ enum AttributeBit : uint8_t {
 };
 
 class AreaRec : public ByteRecord<ar::kSize> {};
-
-// Fills a record with the values of a new area: only the five length bytes
-// and the listed bytes are written. `program_dir` becomes the path (its first
-// 80 characters).
-void DefaultArea(AreaRec& a, std::string_view program_dir);
 
 // The ordered table of at most 200 areas, numbered from 1.
 class AreaTable {
@@ -272,7 +267,9 @@ static_assert(ar::ReservedText1.offset == 166 && ar::ReservedText1.max == 60);
 static_assert(ar::ReservedText2.offset == 227 && ar::ReservedText2.max == 60);
 static_assert(ar::ReservedText3.offset == 288 && ar::ReservedText3.max == 60);
 static_assert(ar::ReservedBytes == 349 && ar::AkaNumber.offset == 353);
-static_assert(ar::ReservedTail == 354 && ar::ReservedTail + 7 == ar::kSize && ar::kSize == 361);
+static_assert(ar::ReservedBytes + ar::kReservedBytesSize == ar::AkaNumber.offset);
+static_assert(ar::ReservedTail == 354 && ar::ReservedTail + ar::kReservedTailSize == ar::kSize &&
+              ar::kSize == 361);
 static_assert(sizeof(AreaRec) == ar::kSize);
 
 }  // namespace tavel

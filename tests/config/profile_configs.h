@@ -9,6 +9,7 @@
 
 #include "config/records.h"
 #include "config/state.h"
+#include "store/fields.h"
 
 namespace tavel::test {
 

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "store/fields.h"
+
 namespace tavel {
 namespace {
 

@@ -19,6 +19,7 @@
 #include "e2e/cli_support.h"
 #include "e2e/default_files.h"
 #include "platform/scripted_host.h"
+#include "store/fields.h"
 #include "support/files.h"
 #include "support/screen_test.h"
 #include "support/tmux.h"

@@ -13,6 +13,7 @@
 
 #include "config/records.h"
 #include "hardening/hardening_support.h"
+#include "store/fields.h"
 #include "support/tmux.h"
 
 namespace tavel::hardening {

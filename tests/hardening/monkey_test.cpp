@@ -36,6 +36,7 @@
 #include "platform/dosfs.h"
 #include "platform/scripted_host.h"
 #include "screen/console.h"
+#include "store/fields.h"
 
 namespace tavel::hardening {
 namespace {

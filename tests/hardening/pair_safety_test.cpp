@@ -32,6 +32,7 @@
 #include "platform/scripted_host.h"
 #include "platform/text_file.h"
 #include "screen/console.h"
+#include "store/fields.h"
 #include "support/tmux.h"
 
 namespace tavel::hardening {

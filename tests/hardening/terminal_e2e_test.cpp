@@ -18,6 +18,7 @@
 #include "hardening/hardening_support.h"
 #include "screen/console.h"
 #include "settings/menus.h"
+#include "store/fields.h"
 #include "support/tmux.h"
 
 namespace tavel::hardening {

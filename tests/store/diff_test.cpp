@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "config/records.h"
+#include "store/fields.h"
 
 namespace tavel {
 namespace {

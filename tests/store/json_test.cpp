@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "store/fields.h"
 #include "store_fixture.h"
 
 namespace tavel::test {
