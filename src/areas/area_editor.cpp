@@ -144,7 +144,7 @@ void ChangeField(AreaRec& a, int number, int field) {
     case kPath:
       if (EditText(a, ar::Path, Info(kPath).row, 64, true)) ConfigChanged = true;
       DrawForm(a, number, field);
-      if (!IsInteger(a.Get(ar::Path))) CheckPath(a.Get(ar::Path), false);
+      CheckPath(fields::FieldAt(fields::kAreaFields, ar::Path.offset).rule, a.Get(ar::Path));
       return;
     case kKind: {
       int kind = a.Get(ar::Kind) + 1;
