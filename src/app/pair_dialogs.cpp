@@ -8,9 +8,9 @@
 
 #include "app/app.h"
 #include "app/param_files.h"
-#include "config/state.h"
 #include "platform/dosfs.h"
 #include "screen/kit.h"
+#include "session/state.h"
 #include "store/recovery.h"
 
 namespace tavel {

@@ -1,11 +1,12 @@
 #include "app/param_files.h"
 
-#include "config/state.h"
 #include "platform/dos_names.h"
 #include "platform/replace.h"
+#include "session/state.h"
 #include "store/fields.h"
 #include "store/image.h"
 #include "store/json.h"
+#include "store/pair.h"
 #include "store/read.h"
 
 namespace tavel {
@@ -21,14 +22,6 @@ Places CurrentPlaces() {
   where.tavel = ProgramDir + "TAVEL.PRM";
   where.areas = MailDir + "AREAS.PRM";
   return where;
-}
-
-PairImage StateImage() {
-  PairImage image;
-  image.params = Params;
-  image.areas.reserve(size_t(Areas.Count()));
-  for (int k = 1; k <= Areas.Count(); ++k) image.areas.push_back(Areas[k]);
-  return image;
 }
 
 }  // namespace
@@ -50,8 +43,7 @@ void EnterPlaces(const ParamLocation& where) {
 
 void ReadTavelFile(const std::string& name) {
   const TavelFile file = ReadTavel(name, 0);
-  RequireWhole(file, name);
-  Params = file.params;
+  TakeTavel(State.pair, file, name, {});
   MainAddressText = AddressText(Params.MainAddress());
   g_loaded.tavel = file.loaded;
 }
@@ -60,9 +52,7 @@ void ReadAreasFile(const std::string& name) {
   // A file of more records than the table holds is refused unread: loading
   // part of it would lose the rest at the next save.
   const AreasFile file = ReadAreas(name);
-  RequireUsable(file, name, false);
-  Areas.Clear();
-  for (const AreaRec& a : file.areas) Areas.Append(a);
+  TakeAreas(State.pair, file, name, {});
   g_loaded.areas = file.loaded;
 }
 
@@ -105,7 +95,7 @@ Saved WriteParamFiles() {
   Params.Set(gp::FormatVersion, gp::kCurrentFormatVersion);
   Params.Set(gp::FormatRevision, gp::kCurrentFormatRevision);
   const Places where = CurrentPlaces();
-  const PairImage image = StateImage();
+  const PairImage& image = State.pair;
   const Saved saved = SavePair(where, image);
   // What is on disk now is what the run holds.
   if (saved.tavel) g_loaded.tavel = StampNow(where.tavel, image.TavelBytes().size());
@@ -114,7 +104,7 @@ Saved WriteParamFiles() {
 }
 
 void KeepUnsavedEdits() {
-  WriteRecovery(CurrentPlaces(), StateImage());
+  WriteRecovery(CurrentPlaces(), State.pair);
 }
 
 std::optional<KeptEdits> FindKeptEdits() {
@@ -122,14 +112,13 @@ std::optional<KeptEdits> FindKeptEdits() {
 }
 
 bool UseKeptEdits(const std::string& text) {
-  PairImage image = StateImage();
+  PairImage image = State.pair;
   const Places where = CurrentPlaces();
   const auto problem = LoadJson(text, image, [&] { return NewArea(where); });
   if (problem) return false;
   Params = image.params;
   MainAddressText = AddressText(Params.MainAddress());
-  Areas.Clear();
-  for (const AreaRec& a : image.areas) Areas.Append(a);
+  State.pair.areas = std::move(image.areas);
   return true;
 }
 
@@ -138,23 +127,18 @@ void DropKeptEdits() {
 }
 
 std::string FatalMessage(const dos::IoError& error) {
-  std::string line = "tavelsetup: error " + std::to_string(error.code) + " (" +
-                     dos::ErrorText(error.code) + "): " + error.file;
+  std::string file = error.file;
   if (const auto host = dos::HostPath(error.file); host && *host != error.file)
-    line += " (" + *host + ")";
-  return line;
+    file += " (" + *host + ")";
+  return ErrorLine(error, file);
 }
 
 std::string FatalMessage(const TooManyAreas& error) {
-  return "tavelsetup: " + error.file + " holds " + std::to_string(error.count) +
-         " areas; at most " + std::to_string(AreaTable::kMaxAreas) + " can be edited (error " +
-         std::to_string(kRangeError) + ")";
+  return ErrorLine(error, error.file);
 }
 
 std::string FatalMessage(const ParamFilesInUse& error) {
-  std::string line = "tavelsetup: " + error.conflict.file + " is in use by another tavelsetup";
-  if (error.conflict.pid > 0) line += " (process " + std::to_string(error.conflict.pid) + ")";
-  return line;
+  return ErrorLine(error, error.conflict.file);
 }
 
 }  // namespace tavel

@@ -5,10 +5,10 @@
 
 #include "areas/areas.h"
 #include "config/convert.h"
-#include "config/state.h"
 #include "screen/editors.h"
 #include "screen/kit.h"
 #include "screen/menu.h"
+#include "session/state.h"
 #include "settings/directories.h"
 #include "settings/menus.h"
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "config/state.h"
 #include "platform/dosfs.h"
 #include "screen/editors.h"
 #include "screen/kit.h"
 #include "screen/menu.h"
+#include "session/state.h"
 #include "settings/menus.h"
 #include "store/check.h"
 #include "store/fields.h"

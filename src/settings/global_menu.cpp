@@ -2,10 +2,10 @@
 // addresses, domains and directories windows.
 #include <string>
 
-#include "config/state.h"
 #include "screen/editors.h"
 #include "screen/kit.h"
 #include "screen/menu.h"
+#include "session/state.h"
 #include "settings/addresses.h"
 #include "settings/menus.h"
 

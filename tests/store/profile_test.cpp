@@ -1,12 +1,12 @@
-// The profile of the configuration in memory, line by line.
-#include "config/profile.h"
+// The profile of a configuration, line by line, and the catalogue's account
+// of every field in it.
+#include "store/profile.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "config/profile_configs.h"
-#include "config/state.h"
+#include "store/profile_configs.h"
 
 namespace tavel::test {
 namespace {
@@ -14,15 +14,15 @@ namespace {
 TEST(ProfileLines, AreTheGoldenProfiles) {
   for (const GoldenCase& c : kGoldenCases) {
     SCOPED_TRACE(c.golden);
-    ResetState();
-    c.configure();
+    PairImage pair;
+    std::string main_address_text;
+    c.configure(pair, main_address_text);
     const std::string expected = Golden(c.golden);
     ASSERT_FALSE(expected.empty());
     std::string joined;
-    for (const std::string& line : ProfileLines()) joined += line + "\r\n";
+    for (const std::string& line : ProfileLines(pair, main_address_text)) joined += line + "\r\n";
     EXPECT_EQ(joined, expected);
   }
-  ResetState();
 }
 
 }  // namespace
