@@ -139,7 +139,7 @@ bool EditText(AreaRec& a, StrField f, int row, int max_length, bool upper) {
 void ChangeField(AreaRec& a, int number, int field) {
   switch (field) {
     case kTitle:
-      if (EditText(a, ar::Title, Info(kTitle).row, 40, false)) ConfigChanged = true;
+      if (EditText(a, ar::Title, Info(kTitle).row, ar::Title.max, false)) ConfigChanged = true;
       break;
     case kPath:
       if (EditText(a, ar::Path, Info(kPath).row, 64, true)) ConfigChanged = true;
@@ -165,7 +165,7 @@ void ChangeField(AreaRec& a, int number, int field) {
       ConfigChanged = true;
       break;
     case kTag:
-      if (EditText(a, ar::Tag, Info(kTag).row, 40, true)) ConfigChanged = true;
+      if (EditText(a, ar::Tag, Info(kTag).row, ar::Tag.max, true)) ConfigChanged = true;
       break;
   }
   DrawForm(a, number, field);
