@@ -169,11 +169,14 @@ inline constexpr FieldSpec kParamFields[] = {
 inline constexpr FieldSpec kAreaFields[] = {
     Text("Title", ar::Title).New("Tavel default area title").Line("Area"),
     Text("Path", ar::Path).NewIsDir().Line().Check(Rule::kAreaPath),
-    Byte("Kind", ar::Kind).New(kKindNet).Line().Check(Rule::kRange, 1, 4, "kind"),
+    Byte("Kind", ar::Kind)
+        .New(kKindNet)
+        .Line()
+        .Check(Rule::kRange, kKindLocal, kKindPassthru, "kind"),
     Byte("OriginNumber", ar::OriginNumber)
         .New(1)
         .LeftOut()
-        .Check(Rule::kRange, 1, 10, "origin number"),
+        .Check(Rule::kRange, 1, gp::kOrigins, "origin number"),
     Text("Tag", ar::Tag).Line().Check(Rule::kEchoTag),
     Byte("DefaultAttributes", ar::DefaultAttributes).LeftOut(),
     Byte("AkaNumber", ar::AkaNumber).LeftOut().Check(Rule::kAkaNumber, 0, gp::kAkas, "AKA number"),
