@@ -254,7 +254,8 @@ class AreaList {
 
   AreaList() = default;
   AreaList(std::initializer_list<AreaRec> records) : AreaList(std::vector<AreaRec>(records)) {}
-  AreaList(const std::vector<AreaRec>& records) {  // NOLINT: a list of records is one
+  // Implicit, both ways: the readers give the areas of a file as a vector.
+  AreaList(const std::vector<AreaRec>& records) {
     for (const AreaRec& r : records) push_back(r);
   }
   explicit AreaList(size_t n) { resize(n); }
