@@ -14,6 +14,7 @@
 #include "platform/dosfs.h"
 #include "platform/scripted_host.h"
 #include "store/errors.h"
+#include "store/fields.h"
 #include "store/places.h"
 #include "store/read.h"
 #include "store/save.h"

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "config/records.h"
+#include "store/fields.h"
 
 using namespace tavel;
 

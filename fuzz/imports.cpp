@@ -14,8 +14,9 @@
 
 #include "areas/areas.h"
 #include "config/records.h"
-#include "config/state.h"
 #include "program_support.h"
+#include "session/state.h"
+#include "store/fields.h"
 
 using namespace tavel;
 

@@ -9,6 +9,7 @@
 
 #include "config/records.h"
 #include "fuzz_support.h"
+#include "store/fields.h"
 
 using namespace tavel;
 

@@ -12,6 +12,7 @@
 #include "fuzz_support.h"
 #include "platform/dosfs.h"
 #include "platform/scripted_host.h"
+#include "store/fields.h"
 #include "store/places.h"
 #include "store/read.h"
 #include "store/save.h"

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "app/app.h"
-#include "config/state.h"
 #include "fuzz_support.h"
 #include "platform/scripted_host.h"
 #include "screen/console.h"
+#include "session/state.h"
 
 namespace tavel::fuzz {
 

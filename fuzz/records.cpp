@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "areas/areas.h"
-#include "config/profile.h"
-#include "config/state.h"
 #include "program_support.h"
+#include "session/state.h"
+#include "store/profile.h"
 
 using namespace tavel;
 
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<AreaRec> areas;
   for (int k = 1; k <= count; ++k) areas.push_back(Areas[k]);
 
-  const std::vector<std::string> lines = ProfileLines();
+  const std::vector<std::string> lines = ProfileLines(State.pair, MainAddressText);
   if (lines.size() < size_t(count)) fuzz::Fail("profile lists fewer lines than areas");
 
   uint8_t position = 4;

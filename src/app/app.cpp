@@ -12,7 +12,6 @@
 
 #include "app/export_profile.h"
 #include "areas/areas.h"
-#include "config/state.h"
 #include "platform/batch_host.h"
 #include "platform/dosfs.h"
 #include "platform/signals.h"
@@ -21,6 +20,7 @@
 #include "screen/kit.h"
 #include "screen/menu.h"
 #include "screen/shell.h"
+#include "session/state.h"
 #include "settings/menus.h"
 #include "store/journal.h"
 #include "store/rules.h"

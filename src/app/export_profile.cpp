@@ -5,8 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "config/profile.h"
-#include "config/state.h"
 #include "platform/dos_names.h"
 #include "platform/dosfs.h"
 #include "platform/replace.h"
@@ -14,6 +12,8 @@
 #include "screen/console.h"
 #include "screen/editors.h"
 #include "screen/kit.h"
+#include "session/state.h"
+#include "store/profile.h"
 
 namespace tavel {
 
@@ -79,7 +79,7 @@ void ExportProfile() {
   // a failure leaves the old one as it was.
   if (overwrite) {
     std::string text;
-    for (const std::string& line : ProfileLines()) text += line + "\r\n";
+    for (const std::string& line : ProfileLines(State.pair, MainAddressText)) text += line + "\r\n";
     try {
       dos::ReplaceFile(name, std::vector<uint8_t>(text.begin(), text.end()));
     } catch (const dos::IoError& e) {
@@ -100,7 +100,7 @@ void ExportProfile() {
   // A failed write or close must not end the program: the configuration in
   // memory may hold unsaved changes. What was written stays in the file.
   try {
-    for (const std::string& line : ProfileLines()) file->WriteLine(line);
+    for (const std::string& line : ProfileLines(State.pair, MainAddressText)) file->WriteLine(line);
     file->Close();
   } catch (const dos::IoError&) {
     file.reset();  // closes what is left open, without a second report

@@ -10,11 +10,11 @@
 
 #include "app/app.h"
 #include "app/param_files.h"
-#include "config/state.h"
 #include "platform/dosfs.h"
 #include "platform/side_file.h"
 #include "platform/text_escape.h"
 #include "screen/kit.h"
+#include "session/state.h"
 #include "store/errors.h"
 #include "store/recovery.h"
 

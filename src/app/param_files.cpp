@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
-#include "config/state.h"
 #include "platform/dos_names.h"
 #include "platform/replace.h"
+#include "session/state.h"
+#include "store/fields.h"
 #include "store/image.h"
 #include "store/json.h"
+#include "store/pair.h"
 #include "store/read.h"
 
 namespace tavel {
@@ -25,14 +27,6 @@ Places CurrentPlaces() {
   where.tavel = ProgramDir + "TAVEL.PRM";
   where.areas = MailDir + "AREAS.PRM";
   return where;
-}
-
-PairImage StateImage() {
-  PairImage image;
-  image.params = Params;
-  image.areas.reserve(size_t(Areas.Count()));
-  for (int k = 1; k <= Areas.Count(); ++k) image.areas.push_back(Areas[k]);
-  return image;
 }
 
 }  // namespace
@@ -56,8 +50,7 @@ void EnterPlaces(const ParamLocation& where) {
 
 void ReadTavelFile(const std::string& name) {
   const TavelFile file = ReadTavel(name, 0);
-  RequireWhole(file, name);
-  Params = file.params;
+  TakeTavel(State.pair, file, name, {});
   MainAddressText = AddressText(Params.MainAddress());
   g_loaded.tavel = file.loaded;
   g_base.params = Params;
@@ -67,9 +60,7 @@ void ReadAreasFile(const std::string& name) {
   // A file of more records than the table holds is refused unread: loading
   // part of it would lose the rest at the next save.
   const AreasFile file = ReadAreas(name);
-  RequireUsable(file, name, false);
-  Areas.Clear();
-  for (const AreaRec& a : file.areas) Areas.Append(a);
+  TakeAreas(State.pair, file, name, {});
   g_loaded.areas = file.loaded;
   g_base.areas = file.areas;
 }
@@ -115,7 +106,7 @@ Saved WriteParamFiles() {
   Params.Set(gp::FormatVersion, gp::kCurrentFormatVersion);
   Params.Set(gp::FormatRevision, gp::kCurrentFormatRevision);
   const Places where = CurrentPlaces();
-  const PairImage image = StateImage();
+  const PairImage& image = State.pair;
   const Saved saved = SavePair(where, image);
   // What is on disk now is what the run holds.
   if (saved.tavel) g_loaded.tavel = StampNow(where.tavel, image.TavelBytes().size());
@@ -125,7 +116,7 @@ Saved WriteParamFiles() {
 }
 
 std::string KeepUnsavedEdits() {
-  return WriteRecovery(CurrentPlaces(), StateImage(), g_base,
+  return WriteRecovery(CurrentPlaces(), State.pair, g_base,
                        SumsOf(g_base, g_loaded.tavel.stamp.size));
 }
 
@@ -139,7 +130,7 @@ FoundKept FindKeptEdits() {
 bool KeptFilesChanged(const KeptEdits& kept) {
   KeptText text;
   if (SplitKept(kept.text, text) || !text.base) return false;
-  return text.base->sums != SumsOf(StateImage(), g_loaded.tavel.stamp.size);
+  return text.base->sums != SumsOf(State.pair, g_loaded.tavel.stamp.size);
 }
 
 int64_t ParamFilesTime() {
@@ -152,13 +143,12 @@ bool UseKeptEdits(const KeptEdits& kept, std::vector<std::string>& conflicts) {
   AppliedKept applied;
   if (SplitKept(kept.text, text) ||
       ApplyKept(
-          text, StateImage(), SumsOf(StateImage(), g_loaded.tavel.stamp.size),
+          text, State.pair, SumsOf(State.pair, g_loaded.tavel.stamp.size),
           [&] { return NewArea(where); }, applied))
     return false;
   Params = applied.image.params;
   MainAddressText = AddressText(Params.MainAddress());
-  Areas.Clear();
-  for (const AreaRec& a : applied.image.areas) Areas.Append(a);
+  State.pair.areas = std::move(applied.image.areas);
   conflicts = std::move(applied.conflicts);
   return true;
 }
@@ -172,23 +162,18 @@ std::vector<std::string> KeptEditsNotes() {
 }
 
 std::string FatalMessage(const dos::IoError& error) {
-  std::string line = "tavelsetup: error " + std::to_string(error.code) + " (" +
-                     dos::ErrorText(error.code) + "): " + error.file;
+  std::string file = error.file;
   if (const auto host = dos::HostPath(error.file); host && *host != error.file)
-    line += " (" + *host + ")";
-  return line;
+    file += " (" + *host + ")";
+  return ErrorLine(error, file);
 }
 
 std::string FatalMessage(const TooManyAreas& error) {
-  return "tavelsetup: " + error.file + " holds " + std::to_string(error.count) +
-         " areas; at most " + std::to_string(AreaTable::kMaxAreas) + " can be edited (error " +
-         std::to_string(kRangeError) + ")";
+  return ErrorLine(error, error.file);
 }
 
 std::string FatalMessage(const ParamFilesInUse& error) {
-  std::string line = "tavelsetup: " + error.conflict.file + " is in use by another tavelsetup";
-  if (error.conflict.pid > 0) line += " (process " + std::to_string(error.conflict.pid) + ")";
-  return line;
+  return ErrorLine(error, error.conflict.file);
 }
 
 }  // namespace tavel

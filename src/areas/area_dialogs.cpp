@@ -3,9 +3,10 @@
 #include <algorithm>
 
 #include "areas/areas.h"
-#include "config/state.h"
 #include "platform/dos_names.h"
 #include "screen/kit.h"
+#include "session/state.h"
+#include "store/fields.h"
 
 namespace tavel {
 

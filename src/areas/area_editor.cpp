@@ -5,10 +5,10 @@
 
 #include "areas/areas.h"
 #include "config/convert.h"
-#include "config/state.h"
 #include "screen/editors.h"
 #include "screen/kit.h"
 #include "screen/menu.h"
+#include "session/state.h"
 #include "settings/directories.h"
 #include "settings/menus.h"
 
@@ -139,12 +139,12 @@ bool EditText(AreaRec& a, StrField f, int row, int max_length, bool upper) {
 void ChangeField(AreaRec& a, int number, int field) {
   switch (field) {
     case kTitle:
-      if (EditText(a, ar::Title, Info(kTitle).row, 40, false)) ConfigChanged = true;
+      if (EditText(a, ar::Title, Info(kTitle).row, ar::Title.max, false)) ConfigChanged = true;
       break;
     case kPath:
       if (EditText(a, ar::Path, Info(kPath).row, 64, true)) ConfigChanged = true;
       DrawForm(a, number, field);
-      if (!IsInteger(a.Get(ar::Path))) CheckPath(a.Get(ar::Path), false);
+      CheckPath(fields::FieldAt(fields::kAreaFields, ar::Path.offset).rule, a.Get(ar::Path));
       return;
     case kKind: {
       int kind = a.Get(ar::Kind) + 1;
@@ -165,7 +165,7 @@ void ChangeField(AreaRec& a, int number, int field) {
       ConfigChanged = true;
       break;
     case kTag:
-      if (EditText(a, ar::Tag, Info(kTag).row, 40, true)) ConfigChanged = true;
+      if (EditText(a, ar::Tag, Info(kTag).row, ar::Tag.max, true)) ConfigChanged = true;
       break;
   }
   DrawForm(a, number, field);

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "areas/areas.h"
-#include "config/state.h"
 #include "screen/kit.h"
 #include "screen/menu.h"
+#include "session/state.h"
 
 namespace tavel {
 

@@ -3,9 +3,9 @@
 #include <array>
 
 #include "areas/areas.h"
-#include "config/state.h"
 #include "screen/kit.h"
 #include "screen/menu.h"
+#include "session/state.h"
 
 namespace tavel {
 

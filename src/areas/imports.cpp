@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "areas/areas.h"
-#include "config/state.h"
 #include "platform/dosfs.h"
 #include "screen/editors.h"
 #include "screen/kit.h"
+#include "session/state.h"
 
 namespace tavel {
 

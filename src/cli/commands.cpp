@@ -8,8 +8,6 @@
 
 #include "cli/output.h"
 #include "cli/pair_edit.h"
-#include "config/profile.h"
-#include "config/state.h"
 #include "platform/batch_host.h"
 #include "platform/cp437.h"
 #include "platform/replace.h"
@@ -19,6 +17,8 @@
 #include "store/journal.h"
 #include "store/json.h"
 #include "store/lock.h"
+#include "store/pair.h"
+#include "store/profile.h"
 #include "store/read.h"
 #include "store/recovery.h"
 #include "store/rules.h"
@@ -53,34 +53,22 @@ std::string FileLine(const Problem& p, const Places& where) {
 // (nullopt: exit 2); `keep_tail` keeps what stands after the records.
 std::optional<PairImage> ReadImage(const Places& where, bool keep_tail) {
   const PairRead r = ReadPair(where, keep_tail ? kMaxTavelTail : 0);
+  const PairRules rules{.keep_tail = keep_tail, .keep_partial = keep_tail};
+  PairImage image;
   r.tavel_part.Rethrow();
   if (!r.tavel_part.found) {
     Err("tavelsetup: " + Shown(where.tavel) + ": " + std::strerror(ENOENT));
     return std::nullopt;
   }
-  if (keep_tail && !r.tavel.tail_read) TavelTooLong(where.tavel, r.tavel.size);
-  RequireWhole(r.tavel, where.tavel);
+  TakeTavel(image, r.tavel, where.tavel, rules);
   r.areas_part.Rethrow();
   if (!r.areas_part.found) {
     // Found in neither directory, it is the one that would be made.
     Err("tavelsetup: " + Shown(where.areas) + ": " + std::strerror(ENOENT));
     return std::nullopt;
   }
-  RequireUsable(r.areas, where.areas, keep_tail);
-  PairImage image;
-  image.params = r.tavel.params;
-  image.tavel_tail = keep_tail ? r.tavel.tail : Bytes{};
-  image.areas = r.areas.areas;
-  image.areas_tail = r.areas.tail;
+  TakeAreas(image, r.areas, where.areas, rules);
   return image;
-}
-
-// Puts the image into the program's state, as loading the files would.
-void UseImage(const PairImage& image) {
-  Params = image.params;
-  MainAddressText = AddressText(Params.MainAddress());
-  Areas.Clear();
-  for (const AreaRec& a : image.areas) Areas.Append(a);
 }
 
 int HostFileStatus(int err) {
@@ -172,9 +160,8 @@ int Export(const Request& r) {
   if (!image) return dos::kFileNotFound;
   // The record as the full-screen program has it when File / Write To runs.
   ApplyStartRules(image->params);
-  UseImage(*image);
   std::string text;
-  for (const std::string& line : ProfileLines())
+  for (const std::string& line : ProfileLines(*image, AddressText(image->params.MainAddress())))
     text += r.utf8 ? Cp437ToUtf8(line) + "\n" : line + "\r\n";
   if (r.file == "-") {
     Out(text);

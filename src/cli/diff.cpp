@@ -16,8 +16,10 @@
 #include "platform/text_escape.h"
 #include "store/diff.h"
 #include "store/errors.h"
+#include "store/fields.h"
 #include "store/journal.h"
 #include "store/json.h"
+#include "store/pair.h"
 #include "store/places.h"
 #include "store/read.h"
 #include "store/recovery.h"
@@ -47,16 +49,13 @@ struct Version {
 
 // The files as the command line's loaders take them: what they refuse is
 // trouble here too.
+constexpr PairRules kRules{.keep_tail = true, .keep_partial = false};
 void TakeTavel(const TavelFile& f, const std::string& name, Version& v) {
-  if (!f.tail_read) Refuse(TavelTooLongLine(Shown(name), f.size));
-  RequireWhole(f, name);
-  v.image.params = f.params;
-  v.image.tavel_tail = f.tail;
+  tavel::TakeTavel(v.image, f, name, kRules);
   v.tavel = true;
 }
 void TakeAreas(const AreasFile& f, const std::string& name, Version& v) {
-  RequireUsable(f, name, false);
-  v.image.areas = f.areas;
+  tavel::TakeAreas(v.image, f, name, kRules);
   v.areas = true;
 }
 
@@ -216,6 +215,9 @@ int Guarded(Body body) {
     status = body();
   } catch (const Trouble& t) {
     Err("tavelsetup: " + t.line);
+    status = kTrouble;
+  } catch (const FileRefused& e) {
+    Err(std::string("tavelsetup: ") + e.what());
     status = kTrouble;
   } catch (const DirRefused& e) {
     Err("tavelsetup: " + EscapeControls(e.what()));

@@ -221,7 +221,7 @@ int Import(const ImportRequest& r) {
   }
 
   return EditPair(r.directory, false, [&](OpenPair& pair) -> std::optional<int> {
-    std::vector<AreaRec>& areas = pair.image.areas;
+    AreaList& areas = pair.image.areas;
     if (!pair.areas_found) areas.clear();  // a new AREAS.PRM holds the imported areas alone
     const std::vector<AreaRec> before = areas;
 

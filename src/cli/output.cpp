@@ -5,10 +5,6 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "config/records.h"
-#include "platform/cp437.h"
-#include "platform/text_escape.h"
-
 namespace tavel::cli {
 namespace {
 
@@ -34,37 +30,18 @@ int OutputError() {
   return g_out_error;
 }
 
-std::string Shown(const std::string& dos_name) {
-  const auto host = dos::HostPath(dos_name);
-  std::string path = host ? *host : Cp437ToUtf8(dos_name);
-  if (host && !path.empty() && path[0] != '/' && path.rfind("./", 0) != 0 &&
-      path.rfind("../", 0) != 0)
-    path = "./" + path;
-  return EscapeControls(path);
-}
-
-std::string TavelTooLongLine(const std::string& shown, uint64_t size) {
-  return shown + ": " + std::to_string(size) + " bytes, more than the record and 64 KB after it";
-}
-
 std::string Fatal(const dos::IoError& error) {
-  std::string line = "tavelsetup: error " + std::to_string(error.code) + " (" +
-                     dos::ErrorText(error.code) + "): " + Shown(error.file);
-  if (!error.reason.empty()) line += " (" + error.reason + ")";
-  return line;
+  std::string file = Shown(error.file);
+  if (!error.reason.empty()) file += " (" + error.reason + ")";
+  return ErrorLine(error, file);
 }
 
 std::string Fatal(const TooManyAreas& error) {
-  return "tavelsetup: " + Shown(error.file) + " holds " + std::to_string(error.count) +
-         " areas; at most " + std::to_string(AreaTable::kMaxAreas) + " can be edited (error " +
-         std::to_string(kRangeError) + ")";
+  return ErrorLine(error, Shown(error.file));
 }
 
 std::string Fatal(const ParamFilesInUse& error) {
-  std::string line =
-      "tavelsetup: " + Shown(error.conflict.name) + " is in use by another tavelsetup";
-  if (error.conflict.pid > 0) line += " (process " + std::to_string(error.conflict.pid) + ")";
-  return line;
+  return ErrorLine(error, Shown(error.conflict.name));
 }
 
 }  // namespace tavel::cli

@@ -19,15 +19,8 @@ void Err(std::string_view line);
 // flush), 0 when every write went out.
 int OutputError();
 
-// The host path of a DOS name of the program, as opened: "./TAVEL.PRM",
-// "/srv/bbs/AREAS.PRM"; control bytes escaped.
-std::string Shown(const std::string& dos_name);
-
-// The refusal of a TAVEL.PRM far longer than its record, for the file shown
-// as `shown`.
-std::string TavelTooLongLine(const std::string& shown, uint64_t size);
-
-// The lines of the fatal errors, each naming the file as Shown does.
+// The lines of the fatal errors (the store's ErrorLine), each naming the file
+// as Shown does, with the reason of a file error after it.
 std::string Fatal(const dos::IoError& error);
 std::string Fatal(const TooManyAreas& error);
 std::string Fatal(const ParamFilesInUse& error);

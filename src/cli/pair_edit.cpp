@@ -3,8 +3,10 @@
 #include "cli/output.h"
 #include "platform/dos_names.h"
 #include "store/errors.h"
+#include "store/fields.h"
 #include "store/journal.h"
 #include "store/lock.h"
+#include "store/pair.h"
 #include "store/read.h"
 #include "store/save.h"
 
@@ -12,10 +14,6 @@ namespace tavel::cli {
 
 AreaRec OpenPair::NewArea() const {
   return tavel::NewArea(where);
-}
-
-void TavelTooLong(const std::string& dos_name, uint64_t size) {
-  throw FileRefused(TavelTooLongLine(Shown(dos_name), size));
 }
 
 int EditPair(const std::optional<std::string>& directory, bool keep_partial,
@@ -35,13 +33,11 @@ int EditPair(const std::optional<std::string>& directory, bool keep_partial,
 
   // The files as they are, or the values of new ones where there are none.
   PairImage& image = pair.image;
+  const PairRules rules{.keep_tail = true, .keep_partial = keep_partial};
   LoadedPair loaded;
   if (where.tavel_found) {
     const TavelFile tavel = ReadTavel(where.tavel, kMaxTavelTail);
-    if (!tavel.tail_read) TavelTooLong(where.tavel, tavel.size);
-    RequireWhole(tavel, where.tavel);
-    image.params = tavel.params;
-    image.tavel_tail = tavel.tail;
+    TakeTavel(image, tavel, where.tavel, rules);
     loaded.tavel = tavel.loaded;
   } else {
     DefaultParams(image.params);
@@ -50,9 +46,7 @@ int EditPair(const std::optional<std::string>& directory, bool keep_partial,
   pair.areas_found = where.areas_found;
   if (where.areas_found) {
     const AreasFile areas = ReadAreas(where.areas);
-    RequireUsable(areas, where.areas, keep_partial);
-    image.areas = areas.areas;
-    image.areas_tail = areas.tail;
+    TakeAreas(image, areas, where.areas, rules);
     loaded.areas = areas.loaded;
   } else {
     image.areas = {pair.NewArea()};

@@ -34,7 +34,4 @@ struct OpenPair {
 int EditPair(const std::optional<std::string>& directory, bool keep_partial,
              const std::function<std::optional<int>(OpenPair&)>& edit);
 
-// The refusal of a TAVEL.PRM far longer than its record.
-[[noreturn]] void TavelTooLong(const std::string& dos_name, uint64_t size);
-
 }  // namespace tavel::cli

@@ -3,12 +3,17 @@
 // single fields and never step outside them, whatever a length byte says.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <vector>
 
 namespace tavel {
 
@@ -108,6 +113,8 @@ constexpr uint8_t kCurrentFormatRevision = 0;
 constexpr StrField ReservedText{2, 16};
 constexpr StrField SysOp{19, 35};
 constexpr size_t MainAddress = 55;
+// The lists of the record, each numbered from 1.
+constexpr int kOrigins = 10, kMacros = 10, kShells = 10, kAkas = 10, kDomains = 20;
 constexpr size_t OriginsBase = 62;
 constexpr StrField Origin(int n) {
   return {OriginsBase + size_t(n - 1) * 81, 80};
@@ -165,10 +172,6 @@ class GlobalParams : public ByteRecord<gp::kSize> {
   void SetAka(int n, const Address4D& a) { SetAddress(gp::Aka(n), a); }
 };
 
-// Fills the record with the values of a new TAVEL.PRM; bytes it does not list
-// (the text after each length byte) keep what they held.
-void DefaultParams(GlobalParams& p);
-
 // ---- AREAS.PRM -------------------------------------------------------------
 
 namespace ar {
@@ -182,8 +185,10 @@ constexpr StrField ReservedText1{166, 60};
 constexpr StrField ReservedText2{227, 60};
 constexpr StrField ReservedText3{288, 60};
 constexpr size_t ReservedBytes = 349;
+constexpr size_t kReservedBytesSize = 4;
 constexpr ByteField AkaNumber{353};
 constexpr size_t ReservedTail = 354;
+constexpr size_t kReservedTailSize = 7;
 constexpr size_t kSize = 361;
 }  // namespace ar
 
@@ -199,32 +204,136 @@ enum AttributeBit : uint8_t {
 
 class AreaRec : public ByteRecord<ar::kSize> {};
 
-// Fills a record with the values of a new area: only the five length bytes
-// and the listed bytes are written. `program_dir` becomes the path (its first
-// 80 characters).
-void DefaultArea(AreaRec& a, std::string_view program_dir);
+// The areas in order, numbered from 0 as a vector's elements are, each record
+// its own allocation: a record keeps its address while areas are inserted,
+// deleted or moved around it. Copies copy the records.
+class AreaList {
+  using Slots = std::vector<std::unique_ptr<AreaRec>>;
 
-// The ordered table of at most 200 areas, numbered from 1.
+ public:
+  template <bool kConst>
+  class Iter {
+    using Base = std::conditional_t<kConst, Slots::const_iterator, Slots::iterator>;
+
+   public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = AreaRec;
+    using difference_type = std::ptrdiff_t;
+    using reference = std::conditional_t<kConst, const AreaRec&, AreaRec&>;
+    using pointer = std::conditional_t<kConst, const AreaRec*, AreaRec*>;
+    Iter() = default;
+    explicit Iter(Base it) : it_(it) {}
+    operator Iter<true>() const { return Iter<true>(it_); }
+    reference operator*() const { return **it_; }
+    pointer operator->() const { return it_->get(); }
+    reference operator[](difference_type n) const { return *it_[n]; }
+    Iter& operator++() { return ++it_, *this; }
+    Iter operator++(int) { return Iter(it_++); }
+    Iter& operator--() { return --it_, *this; }
+    Iter operator--(int) { return Iter(it_--); }
+    Iter& operator+=(difference_type n) { return it_ += n, *this; }
+    Iter& operator-=(difference_type n) { return it_ -= n, *this; }
+    friend Iter operator+(Iter i, difference_type n) { return i += n; }
+    friend Iter operator+(difference_type n, Iter i) { return i += n; }
+    friend Iter operator-(Iter i, difference_type n) { return i -= n; }
+    friend difference_type operator-(const Iter& a, const Iter& b) { return a.it_ - b.it_; }
+    friend bool operator==(const Iter& a, const Iter& b) { return a.it_ == b.it_; }
+    friend auto operator<=>(const Iter& a, const Iter& b) { return a.it_ <=> b.it_; }
+    Base base() const { return it_; }
+
+   private:
+    Base it_{};
+  };
+  using iterator = Iter<false>;
+  using const_iterator = Iter<true>;
+  using value_type = AreaRec;
+  using size_type = size_t;
+  using difference_type = std::ptrdiff_t;
+  using reference = AreaRec&;
+  using const_reference = const AreaRec&;
+
+  AreaList() = default;
+  AreaList(std::initializer_list<AreaRec> records) : AreaList(std::vector<AreaRec>(records)) {}
+  // Implicit, both ways: the readers give the areas of a file as a vector.
+  AreaList(const std::vector<AreaRec>& records) {
+    for (const AreaRec& r : records) push_back(r);
+  }
+  explicit AreaList(size_t n) { resize(n); }
+  AreaList(const AreaList& other) : AreaList(std::vector<AreaRec>(other)) {}
+  AreaList(AreaList&&) = default;
+  AreaList& operator=(const AreaList& other) {
+    if (this != &other) *this = AreaList(other);
+    return *this;
+  }
+  AreaList& operator=(AreaList&&) = default;
+  operator std::vector<AreaRec>() const { return std::vector<AreaRec>(begin(), end()); }
+
+  size_t size() const { return slots_.size(); }
+  bool empty() const { return slots_.empty(); }
+  AreaRec& operator[](size_t k) { return *slots_[k]; }
+  const AreaRec& operator[](size_t k) const { return *slots_[k]; }
+  AreaRec& front() { return *slots_.front(); }
+  const AreaRec& front() const { return *slots_.front(); }
+  AreaRec& back() { return *slots_.back(); }
+  const AreaRec& back() const { return *slots_.back(); }
+  iterator begin() { return iterator(slots_.begin()); }
+  iterator end() { return iterator(slots_.end()); }
+  const_iterator begin() const { return const_iterator(slots_.begin()); }
+  const_iterator end() const { return const_iterator(slots_.end()); }
+  const_iterator cbegin() const { return begin(); }
+  const_iterator cend() const { return end(); }
+
+  void push_back(const AreaRec& r) { slots_.push_back(std::make_unique<AreaRec>(r)); }
+  void pop_back() { slots_.pop_back(); }
+  iterator insert(const_iterator at, const AreaRec& r) {
+    return iterator(slots_.insert(at.base(), std::make_unique<AreaRec>(r)));
+  }
+  iterator erase(const_iterator at) { return iterator(slots_.erase(at.base())); }
+  iterator erase(const_iterator first, const_iterator last) {
+    return iterator(slots_.erase(first.base(), last.base()));
+  }
+  void clear() { slots_.clear(); }
+  void reserve(size_t n) { slots_.reserve(n); }
+  // New records are all zero.
+  void resize(size_t n) {
+    if (n < size()) slots_.resize(n);
+    while (size() < n) slots_.push_back(std::make_unique<AreaRec>());
+  }
+  bool operator==(const AreaList& other) const {
+    return size() == other.size() && std::equal(begin(), end(), other.begin());
+  }
+
+ private:
+  Slots slots_;
+};
+
+// The ordered table of at most 200 areas, numbered from 1: a table of its
+// own, or the table of a list held elsewhere (the areas of the configuration
+// being edited).
 class AreaTable {
  public:
   static constexpr int kMaxAreas = 200;
-  int Count() const { return count_; }
-  bool Full() const { return count_ >= kMaxAreas; }
+  AreaTable() : records_(&own_) {}
+  explicit AreaTable(AreaList& records) : records_(&records) {}
+  AreaTable(const AreaTable&) = delete;
+  AreaTable& operator=(const AreaTable&) = delete;
+  int Count() const { return static_cast<int>(records_->size()); }
+  bool Full() const { return Count() >= kMaxAreas; }
   // Area k, 1 <= k <= Count(); any other k throws std::out_of_range.
-  AreaRec& operator[](int k) { return *slots_[Index(k)]; }
-  const AreaRec& operator[](int k) const { return *slots_[Index(k)]; }
+  AreaRec& operator[](int k) { return (*records_)[Index(k)]; }
+  const AreaRec& operator[](int k) const { return (*records_)[Index(k)]; }
   // Inserts a copy of `rec` as area k (1 <= k <= Count() + 1); the areas from
   // k on move up by one. False when the table is full.
   bool Insert(int k, const AreaRec& rec);
-  bool Append(const AreaRec& rec) { return Insert(count_ + 1, rec); }
+  bool Append(const AreaRec& rec) { return Insert(Count() + 1, rec); }
   // Removes area k; the areas after it move down by one.
   void Remove(int k);
-  void Clear();
+  void Clear() { records_->clear(); }
 
  private:
   size_t Index(int k) const;
-  std::array<std::unique_ptr<AreaRec>, kMaxAreas> slots_{};
-  int count_ = 0;
+  AreaList own_;
+  AreaList* records_;
 };
 
 // Every field at its offset in the files, with its size.
@@ -272,7 +381,9 @@ static_assert(ar::ReservedText1.offset == 166 && ar::ReservedText1.max == 60);
 static_assert(ar::ReservedText2.offset == 227 && ar::ReservedText2.max == 60);
 static_assert(ar::ReservedText3.offset == 288 && ar::ReservedText3.max == 60);
 static_assert(ar::ReservedBytes == 349 && ar::AkaNumber.offset == 353);
-static_assert(ar::ReservedTail == 354 && ar::ReservedTail + 7 == ar::kSize && ar::kSize == 361);
+static_assert(ar::ReservedBytes + ar::kReservedBytesSize == ar::AkaNumber.offset);
+static_assert(ar::ReservedTail == 354 && ar::ReservedTail + ar::kReservedTailSize == ar::kSize &&
+              ar::kSize == 361);
 static_assert(sizeof(AreaRec) == ar::kSize);
 
 }  // namespace tavel

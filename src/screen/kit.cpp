@@ -4,8 +4,6 @@
 #include <array>
 #include <optional>
 
-#include "config/state.h"
-
 namespace tavel {
 
 uint8_t VideoMode() {
@@ -128,8 +126,16 @@ void ConsoleBell() {
   WriteChar(7);
 }
 
+namespace {
+bool (*g_no_sound)() = nullptr;
+}  // namespace
+
+void SetKeyBeepSwitch(bool (*no_sound)()) {
+  g_no_sound = no_sound;
+}
+
 void KeyBeep() {
-  Beep(Params.Get(gp::NoSound));
+  Beep(g_no_sound != nullptr && g_no_sound() ? 1 : 0);
 }
 
 int GetKeyOrMouse(MouseEvent& mouse) {

@@ -62,6 +62,8 @@ void Beep(uint8_t silent);
 void ConsoleBell();
 // Beep, silenced by the NoSound switch: the answer to a key without meaning.
 void KeyBeep();
+// Where KeyBeep asks the switch (the run state binds it); unbound, it beeps.
+void SetKeyBeepSwitch(bool (*no_sound)());
 
 // ---- Keys --------------------------------------------------------------------
 

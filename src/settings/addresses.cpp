@@ -5,10 +5,10 @@
 #include <cstdint>
 
 #include "config/convert.h"
-#include "config/state.h"
 #include "screen/editors.h"
 #include "screen/kit.h"
 #include "screen/menu.h"
+#include "session/state.h"
 #include "settings/menus.h"
 
 namespace tavel {

@@ -7,36 +7,34 @@
 #include <string>
 #include <string_view>
 
-#include "config/state.h"
 #include "platform/dosfs.h"
 #include "screen/editors.h"
 #include "screen/kit.h"
 #include "screen/menu.h"
+#include "session/state.h"
 #include "settings/menus.h"
+#include "store/check.h"
+#include "store/fields.h"
 
 namespace tavel {
 
 namespace {
 
-enum class Check { kNone, kDirectory, kFileWhenSet };
-
+// Each row; what the path must be is the field's rule in the catalogue.
 struct Entry {
   const char* label;
   StrField field;
   const char* help;
-  Check check;
 };
 
 const Entry kEntries[] = {
-    {" Msg Base  ", gp::QbbsPath, " Where QuickBBS message base files are located",
-     Check::kDirectory},
-    {" UserList  ", gp::UserList_1, " Primary userlist (ParseLst format)", Check::kFileWhenSet},
-    {" UserList  ", gp::UserList_2, " Secondary userlist (ParseLst format)", Check::kFileWhenSet},
-    {" Nodelist  ", gp::NodelPath, " Where Plint nodelist files are located", Check::kDirectory},
-    {" Swap      ", gp::Swap, " Path for the swap file", Check::kDirectory},
-    {" TossLog   ", gp::TossLog, " File containing the tags of area with new inserted messages",
-     Check::kNone},
-    {" Areas     ", gp::EchoFile, " Areas file containing areas definition", Check::kFileWhenSet},
+    {" Msg Base  ", gp::QbbsPath, " Where QuickBBS message base files are located"},
+    {" UserList  ", gp::UserList_1, " Primary userlist (ParseLst format)"},
+    {" UserList  ", gp::UserList_2, " Secondary userlist (ParseLst format)"},
+    {" Nodelist  ", gp::NodelPath, " Where Plint nodelist files are located"},
+    {" Swap      ", gp::Swap, " Path for the swap file"},
+    {" TossLog   ", gp::TossLog, " File containing the tags of area with new inserted messages"},
+    {" Areas     ", gp::EchoFile, " Areas file containing areas definition"},
 };
 constexpr int kCount = static_cast<int>(std::size(kEntries));
 
@@ -71,22 +69,18 @@ void EditEntry(int k) {
   if (stored != before) ConfigChanged = true;
   DrawMenu(DirectoriesWindow(), k);
 
-  switch (e.check) {
-    case Check::kDirectory:
-      CheckPath(stored, false);
-      break;
-    case Check::kFileWhenSet:
-      if (!stored.empty()) CheckPath(stored, true);
-      break;
-    case Check::kNone:
-      break;
-  }
+  CheckPath(fields::FieldAt(fields::kParamFields, e.field.offset).rule, stored);
 }
 
 }  // namespace
 
+void CheckPath(fields::Rule rule, std::string_view path) {
+  const PathLookup lookup = LookupFor(rule, path);
+  if (lookup != PathLookup::kNone) CheckPath(path, lookup == PathLookup::kFile);
+}
+
 void CheckPath(std::string_view path, bool is_file) {
-  if (dos::FindFirst(PathSearchPattern(path, is_file))) return;
+  if (PathFound(path, is_file)) return;
 
   CopyScreen(kLiveScreen, kDialogSlot);
   const bool mono = MonoDisplay();

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "config/convert.h"
-#include "config/state.h"
 #include "screen/editors.h"
 #include "screen/kit.h"
 #include "screen/menu.h"
+#include "session/state.h"
 #include "settings/addresses.h"
 #include "settings/menus.h"
 

@@ -2,10 +2,10 @@
 // addresses, domains and directories windows.
 #include <string>
 
-#include "config/state.h"
 #include "screen/editors.h"
 #include "screen/kit.h"
 #include "screen/menu.h"
+#include "session/state.h"
 #include "settings/addresses.h"
 #include "settings/menus.h"
 
@@ -23,7 +23,8 @@ const char* const kHelpLines[kItems] = {" Your name, used as default in new mess
 
 void EditUserName() {
   const std::string before = Params.Get(gp::SysOp);
-  Params.Set(gp::SysOp, EditField({.column = 21, .row = 3, .max_length = 35}, before).value);
+  Params.Set(gp::SysOp,
+             EditField({.column = 21, .row = 3, .max_length = gp::SysOp.max}, before).value);
   if (Params.Get(gp::SysOp) != before) ConfigChanged = true;
 }
 

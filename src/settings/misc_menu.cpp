@@ -1,9 +1,9 @@
 #include <string>
 
-#include "config/state.h"
 #include "screen/editors.h"
 #include "screen/kit.h"
 #include "screen/menu.h"
+#include "session/state.h"
 #include "settings/managers.h"
 #include "settings/menus.h"
 

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "config/state.h"
 #include "screen/editors.h"
 #include "screen/kit.h"
 #include "screen/menu.h"
+#include "session/state.h"
 
 namespace tavel {
 namespace {

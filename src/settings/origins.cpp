@@ -1,5 +1,5 @@
-#include "config/state.h"
 #include "screen/kit.h"
+#include "session/state.h"
 #include "settings/menus.h"
 #include "settings/numbered_list.h"
 

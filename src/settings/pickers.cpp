@@ -2,9 +2,9 @@
 // Both only read the global record; the caller stores what they return.
 #include <string>
 
-#include "config/state.h"
 #include "screen/kit.h"
 #include "screen/menu.h"
+#include "session/state.h"
 #include "settings/menus.h"
 
 namespace tavel {

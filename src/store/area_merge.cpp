@@ -13,7 +13,7 @@ std::string Upper(std::string s) {
 
 }  // namespace
 
-AreaMerge::AreaMerge(std::vector<AreaRec>& areas, std::function<AreaRec()> new_area, bool update)
+AreaMerge::AreaMerge(AreaList& areas, std::function<AreaRec()> new_area, bool update)
     : areas_(areas), new_area_(std::move(new_area)), update_(update) {
   for (size_t k = 1; k <= areas_.size(); ++k) {
     const uint8_t kind = areas_[k - 1].Get(ar::Kind);

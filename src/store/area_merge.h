@@ -21,7 +21,7 @@ namespace tavel {
 class AreaMerge {
  public:
   // Works on `areas` in place; `new_area` gives a new area of the pair.
-  AreaMerge(std::vector<AreaRec>& areas, std::function<AreaRec()> new_area, bool update);
+  AreaMerge(AreaList& areas, std::function<AreaRec()> new_area, bool update);
 
   // Appends an area of FOLDER.FD or MESSAGES.RA.
   void AddImported(const ImportedArea& imported);
@@ -38,7 +38,7 @@ class AreaMerge {
                    const std::function<std::string(const std::string& tag)>& title);
 
  private:
-  std::vector<AreaRec>& areas_;
+  AreaList& areas_;
   std::function<AreaRec()> new_area_;
   bool update_;
   std::unordered_map<std::string, size_t> by_tag_;  // upper-case tag -> area number

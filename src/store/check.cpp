@@ -7,6 +7,7 @@
 #include "platform/dos_names.h"
 #include "platform/dosfs.h"
 #include "store/errors.h"
+#include "store/fields.h"
 
 namespace tavel {
 namespace {
@@ -18,115 +19,125 @@ std::string Quoted(const std::string& cp437) {
   return quoted;
 }
 
-// The length byte of a text beyond its field.
-template <size_t N>
-void CheckLength(const ByteRecord<N>& rec, StrField f, PairFile file, const std::string& where,
-                 std::vector<Problem>& out) {
-  const uint8_t len = rec.bytes[f.offset];
-  if (len > f.max)
-    out.push_back(
-        {file, where,
-         "length " + std::to_string(len) + " is beyond the field's " + std::to_string(f.max)});
+using fields::FieldSpec;
+using fields::Kind;
+using fields::Rule;
+
+std::string UpperCase(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return s;
 }
 
-// The path check of the directories editor and the area editor.
-void CheckExists(const std::string& path, bool is_file, PairFile file, const std::string& where,
-                 std::vector<Problem>& out) {
-  if (dos::FindFirst(dos::PathSearchPattern(path, is_file))) return;
-  out.push_back({file, where, (is_file ? "file " : "directory ") + Quoted(path) + " not found"});
+// The checks of one record, field by field from the catalogue, in passes:
+// the values a save writes, the texts' length bytes, the ranges, the tags,
+// the paths. `prefix` names the record ("area 12"; empty for TAVEL.PRM).
+// `tags` gathers the EchoMail tags of the areas seen so far.
+template <size_t N>
+void CheckRecord(const ByteRecord<N>& rec, std::span<const FieldSpec> specs, PairFile file,
+                 const std::string& prefix, const GlobalParams* params,
+                 std::map<std::string, size_t>* tags, size_t number, std::vector<Problem>& out) {
+  auto field_where = [&](const FieldSpec& f, int k) {
+    std::string name = f.name;
+    if (f.count) name += " " + std::to_string(k + 1);
+    return prefix.empty() ? name : prefix + ": " + name;
+  };
+  auto value_where = [&](const FieldSpec& f) { return prefix.empty() ? f.name : prefix; };
+  const uint8_t kind = rec.bytes[ar::Kind.offset];
+
+  for (const FieldSpec& f : specs)
+    if (f.rule == Rule::kCurrent && rec.bytes[f.offset] != f.initial)
+      out.push_back({file, value_where(f),
+                     std::to_string(rec.bytes[f.offset]) + " is not " + std::to_string(f.initial) +
+                         " (a save rewrites it)"});
+
+  for (const FieldSpec& f : specs) {
+    if (f.kind != Kind::kText && f.kind != Kind::kDomain) continue;
+    for (int k = 0; k < std::max(f.count, 1); ++k) {
+      const StrField text =
+          f.kind == Kind::kText
+              ? StrField{fields::EntryOffset(f, k), f.max}
+              : StrField{fields::EntryOffset(f, k) + dom::Name.offset, dom::Name.max};
+      const uint8_t len = rec.bytes[text.offset];
+      if (len > text.max)
+        out.push_back({file, field_where(f, k),
+                       "length " + std::to_string(len) + " is beyond the field's " +
+                           std::to_string(text.max)});
+    }
+  }
+
+  for (const FieldSpec& f : specs) {
+    if (f.rule != Rule::kRange && f.rule != Rule::kAkaNumber) continue;
+    const uint8_t v = rec.bytes[f.offset];
+    const std::string what = std::string(f.what) + " " + std::to_string(v);
+    if (v < f.low || v > f.high)
+      out.push_back({file, value_where(f),
+                     what + " is outside " + std::to_string(f.low) + "-" + std::to_string(f.high)});
+    else if (f.rule == Rule::kAkaNumber && v > 0 && params != nullptr &&
+             params->Aka(v) == Address4D{})
+      out.push_back({file, value_where(f), what + " names an empty AKA (0:0/0.0)"});
+  }
+
+  for (const FieldSpec& f : specs) {
+    if (f.rule != Rule::kEchoTag || kind != kKindEcho || tags == nullptr) continue;
+    const std::string tag = rec.Get(StrField{f.offset, f.max});
+    if (tag.empty()) {
+      out.push_back({file, value_where(f), "EchoMail area without a tag"});
+      continue;
+    }
+    if (UpperCase(tag) != tag)
+      out.push_back({file, value_where(f), "tag " + Quoted(tag) + " holds lower-case letters"});
+    const auto [it, fresh] = tags->emplace(UpperCase(tag), number);
+    if (!fresh)
+      out.push_back(
+          {file, value_where(f),
+           "tag " + Quoted(tag) + " is also the tag of area " + std::to_string(it->second)});
+  }
+
+  // As the editors check a path after an edit; an area's only where its kind
+  // has one.
+  for (const FieldSpec& f : specs) {
+    if (f.rule == Rule::kAreaPath && (kind < 1 || kind > 3)) continue;
+    const std::string value = rec.Get(StrField{f.offset, f.max});
+    const PathLookup lookup = LookupFor(f.rule, value);
+    if (lookup == PathLookup::kNone || PathFound(value, lookup == PathLookup::kFile)) continue;
+    out.push_back(
+        {file, field_where(f, 0),
+         (lookup == PathLookup::kFile ? "file " : "directory ") + Quoted(value) + " not found"});
+  }
 }
 
 }  // namespace
 
+PathLookup LookupFor(fields::Rule rule, std::string_view value) {
+  switch (rule) {
+    case Rule::kDirectory:
+      return PathLookup::kDirectory;
+    case Rule::kFileWhenSet:
+      return value.empty() ? PathLookup::kNone : PathLookup::kFile;
+    case Rule::kAreaPath:
+      return IsInteger(value) ? PathLookup::kNone : PathLookup::kDirectory;
+    default:
+      return PathLookup::kNone;
+  }
+}
+
+bool PathFound(std::string_view path, bool is_file) {
+  return dos::FindFirst(dos::PathSearchPattern(path, is_file));
+}
+
 std::vector<Problem> ParamProblems(const GlobalParams& p) {
   std::vector<Problem> out;
-  const PairFile t = PairFile::kTavel;
-  if (p.Get(gp::FormatVersion) != gp::kCurrentFormatVersion)
-    out.push_back({t, "FormatVersion",
-                   std::to_string(p.Get(gp::FormatVersion)) + " is not " +
-                       std::to_string(gp::kCurrentFormatVersion) + " (a save rewrites it)"});
-  CheckLength(p, gp::SysOp, t, "SysOp", out);
-  for (int n = 1; n <= 10; ++n)
-    CheckLength(p, gp::Origin(n), t, "Origins " + std::to_string(n), out);
-  const struct {
-    const char* name;
-    StrField field;
-  } texts[] = {{"QbbsPath", gp::QbbsPath},     {"UserList_1", gp::UserList_1},
-               {"UserList_2", gp::UserList_2}, {"TossLog", gp::TossLog},
-               {"EchoFile", gp::EchoFile},     {"Swap", gp::Swap},
-               {"NodelPath", gp::NodelPath},   {"QuoteHeader", gp::QuoteHeader}};
-  for (const auto& x : texts) CheckLength(p, x.field, t, x.name, out);
-  for (int n = 1; n <= 10; ++n) {
-    CheckLength(p, gp::Macro(n), t, "Macros " + std::to_string(n), out);
-    CheckLength(p, gp::Shell(n), t, "Shells " + std::to_string(n), out);
-  }
-  for (int n = 1; n <= 20; ++n)
-    CheckLength(p, gp::DomainName(n), t, "Domains " + std::to_string(n), out);
-
-  // As the directories editor checks them after an edit.
-  const struct {
-    const char* name;
-    StrField field;
-    bool is_file;
-  } paths[] = {{"QbbsPath", gp::QbbsPath, false},
-               {"UserList_1", gp::UserList_1, true},
-               {"UserList_2", gp::UserList_2, true},
-               {"NodelPath", gp::NodelPath, false},
-               {"Swap", gp::Swap, false},
-               {"EchoFile", gp::EchoFile, true}};
-  for (const auto& x : paths) {
-    const std::string value = p.Get(x.field);
-    if (x.is_file && value.empty()) continue;
-    CheckExists(value, x.is_file, t, x.name, out);
-  }
+  CheckRecord(p, fields::kParamFields, PairFile::kTavel, "", nullptr, nullptr, 0, out);
   return out;
 }
 
 std::vector<Problem> AreaProblems(const std::vector<AreaRec>& areas, const GlobalParams* params) {
   std::vector<Problem> out;
-  const PairFile f = PairFile::kAreas;
   std::map<std::string, size_t> tags;  // EchoMail tag to its first area
-  for (size_t k = 1; k <= areas.size(); ++k) {
-    const AreaRec& a = areas[k - 1];
-    const std::string where = "area " + std::to_string(k);
-    CheckLength(a, ar::Title, f, where + ": Title", out);
-    CheckLength(a, ar::Path, f, where + ": Path", out);
-    CheckLength(a, ar::Tag, f, where + ": Tag", out);
-    const uint8_t kind = a.Get(ar::Kind);
-    if (kind < 1 || kind > 4)
-      out.push_back({f, where, "kind " + std::to_string(kind) + " is outside 1-4"});
-    const uint8_t origin = a.Get(ar::OriginNumber);
-    if (origin < 1 || origin > 10)
-      out.push_back({f, where, "origin number " + std::to_string(origin) + " is outside 1-10"});
-    const uint8_t aka = a.Get(ar::AkaNumber);
-    if (aka > 10)
-      out.push_back({f, where, "AKA number " + std::to_string(aka) + " is outside 0-10"});
-    else if (aka > 0 && params != nullptr && params->Aka(aka) == Address4D{})
-      out.push_back(
-          {f, where, "AKA number " + std::to_string(aka) + " names an empty AKA (0:0/0.0)"});
-    if (kind == kKindEcho) {
-      const std::string tag = a.Get(ar::Tag);
-      if (tag.empty()) {
-        out.push_back({f, where, "EchoMail area without a tag"});
-      } else {
-        bool lower = false;
-        for (char c : tag) lower = lower || (c >= 'a' && c <= 'z');
-        if (lower) out.push_back({f, where, "tag " + Quoted(tag) + " holds lower-case letters"});
-        std::string key = tag;
-        for (char& c : key)
-          if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-        const auto [it, fresh] = tags.emplace(key, k);
-        if (!fresh)
-          out.push_back(
-              {f, where,
-               "tag " + Quoted(tag) + " is also the tag of area " + std::to_string(it->second)});
-      }
-    }
-    // As the area editor checks a path that is not a board number.
-    const std::string path = a.Get(ar::Path);
-    if (kind >= 1 && kind <= 3 && !IsInteger(path))
-      CheckExists(path, false, f, where + ": Path", out);
-  }
+  for (size_t k = 1; k <= areas.size(); ++k)
+    CheckRecord(areas[k - 1], fields::kAreaFields, PairFile::kAreas, "area " + std::to_string(k),
+                params, &tags, k, out);
   return out;
 }
 

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/records.h"
+#include "store/fields.h"
 #include "store/places.h"
 #include "store/read.h"
 
@@ -31,6 +33,13 @@ std::vector<Problem> AreaProblems(const std::vector<AreaRec>& areas, const Globa
 // more than 200 areas), then the records'. A part that could not be read
 // (its error) gives none.
 std::vector<Problem> PairProblems(const Places& where, const PairRead& read);
+
+// The one path rule, of --check and the editors alike: what a path field's
+// rule asks of `value`, a lookup of a directory, of a file or none; and the
+// lookup on the disk.
+enum class PathLookup { kNone, kDirectory, kFile };
+PathLookup LookupFor(fields::Rule rule, std::string_view value);
+bool PathFound(std::string_view path, bool is_file);
 
 // "TAVEL.PRM" or "AREAS.PRM".
 const char* FileLeaf(PairFile file);

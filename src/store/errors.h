@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/dosfs.h"
+
 namespace tavel {
 
 // The exit status of a directory that cannot be used: the run-time error
@@ -76,5 +78,22 @@ struct SaveStillRunning : std::runtime_error {
 struct FileRefused : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+
+// The host path of a DOS name of the program, as opened: "./TAVEL.PRM",
+// "/srv/bbs/AREAS.PRM"; control bytes escaped. The command line names files
+// so.
+std::string Shown(const std::string& dos_name);
+
+// The one line of each failure that ends a run, for both front ends; `file`
+// is the file as the front end names it.
+// "tavelsetup: error 2 (File not found): FILE"
+std::string ErrorLine(const dos::IoError& error, const std::string& file);
+// "tavelsetup: FILE holds 201 areas; at most 200 can be edited (error 201)"
+std::string ErrorLine(const TooManyAreas& error, const std::string& file);
+// "tavelsetup: FILE is in use by another tavelsetup (process N)"
+std::string ErrorLine(const ParamFilesInUse& error, const std::string& file);
+// The refusal of a TAVEL.PRM far longer than its record, for the file shown
+// as `shown`.
+std::string TavelTooLongLine(const std::string& shown, uint64_t size);
 
 }  // namespace tavel

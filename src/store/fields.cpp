@@ -1,6 +1,7 @@
 #include "store/fields.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <string_view>
 
 #include "platform/cp437.h"
@@ -93,4 +94,58 @@ Address4D AddressAt(std::span<const uint8_t> b, size_t off) {
   return {b[off], word(addr::Net), word(addr::Node), word(addr::Point)};
 }
 
+const FieldSpec& FieldAt(std::span<const FieldSpec> fields, size_t offset) {
+  for (const FieldSpec& f : fields)
+    if (f.offset == offset) return f;
+  throw std::logic_error("no field at offset " + std::to_string(offset));
+}
+
 }  // namespace tavel::fields
+
+namespace tavel {
+namespace {
+
+using fields::FieldSpec;
+using fields::Kind;
+
+// The values of a new record, field by field, then the reserved bytes.
+template <size_t N>
+void NewRecord(ByteRecord<N>& r, std::span<const FieldSpec> specs,
+               std::span<const fields::Reserved> reserved, std::string_view dir) {
+  for (const FieldSpec& f : specs)
+    for (int k = 0; k < std::max(f.count, 1); ++k) {
+      const size_t off = fields::EntryOffset(f, k);
+      switch (f.kind) {
+        case Kind::kByte:
+        case Kind::kSwitch:
+          r.bytes[off] = f.initial;
+          break;
+        case Kind::kText:
+          r.Set(StrField{off, f.max}, f.initial_is_dir
+                                          ? dir.substr(0, f.max)
+                                          : std::string_view(f.initial_text ? f.initial_text : ""));
+          break;
+        case Kind::kAddress:
+          r.SetAddress(off, {});
+          break;
+        case Kind::kDomain:
+          r.bytes[off + dom::Zone.offset] = 0;
+          r.bytes[off + dom::Name.offset] = 0;
+          break;
+      }
+    }
+  for (const fields::Reserved& x : reserved)
+    for (size_t i = 0; i < (x.text ? 1 : x.size); ++i) r.bytes[x.offset + i] = 0;
+}
+
+}  // namespace
+
+void DefaultParams(GlobalParams& p) {
+  NewRecord(p, fields::kParamFields, fields::kParamReserved, {});
+}
+
+void DefaultArea(AreaRec& a, std::string_view program_dir) {
+  NewRecord(a, fields::kAreaFields, fields::kAreaReserved, program_dir);
+}
+
+}  // namespace tavel

@@ -13,7 +13,7 @@ using Bytes = std::vector<uint8_t>;
 
 struct PairImage {
   GlobalParams params;
-  std::vector<AreaRec> areas;
+  AreaList areas;  // each record its own allocation, as the editors keep them
   Bytes tavel_tail;
   Bytes areas_tail;
 

@@ -84,7 +84,7 @@ void MergeTail(const Bytes& b, const Bytes& s, Bytes& r, const std::string& name
 }
 
 void MergeAreas(const PairImage& base, const PairImage& session, const PairImage& current,
-                std::vector<AreaRec>& out, std::vector<std::string>& conflicts) {
+                AreaList& out, std::vector<std::string>& conflicts) {
   const std::vector<AreaRec>&b = base.areas, &s = session.areas, &c = current.areas;
   const AreaMatch ms = MatchAreas(b, s), mc = MatchAreas(b, c);
   // The areas of the result: the current ones first, then those the session

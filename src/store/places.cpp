@@ -10,6 +10,7 @@
 #include "platform/dosfs.h"
 #include "platform/host.h"
 #include "store/errors.h"
+#include "store/fields.h"
 
 namespace tavel {
 namespace {

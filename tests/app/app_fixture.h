@@ -16,6 +16,7 @@
 #include "platform/file_io.h"
 #include "platform/replace.h"
 #include "platform/text_file.h"
+#include "store/fields.h"
 #include "support/files.h"
 #include "support/screen_test.h"
 

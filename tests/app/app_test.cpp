@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "store/fields.h"
 
 namespace tavel::test {
 namespace {

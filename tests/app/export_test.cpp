@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "app/export_profile.h"
-#include "config/profile.h"
-#include "config/profile_configs.h"
 #include "platform/dosfs.h"
 #include "platform/file_io.h"
 #include "platform/replace.h"
 #include "platform/text_file.h"
+#include "store/profile.h"
+#include "store/profile_configs.h"
 #include "support/ordinary_user.h"
 #include "support/screen_test.h"
 
@@ -90,13 +90,14 @@ TEST_F(ProfileTest, WritesGoldenProfiles) {
   for (const GoldenCase& c : kGoldenCases) {
     SCOPED_TRACE(c.golden);
     ResetState();
-    c.configure();
+    c.configure(State.pair, MainAddressText);
     const GlobalParams params = Params;
     const std::string expected = Golden(c.golden);
     ASSERT_FALSE(expected.empty());
 
     std::string joined;
-    for (const std::string& line : ProfileLines()) joined += line + "\r\n";
+    for (const std::string& line : ProfileLines(State.pair, MainAddressText))
+      joined += line + "\r\n";
     EXPECT_EQ(joined, expected);
 
     const fs::path out = dir / (std::string("out_") + c.golden);
@@ -109,14 +110,14 @@ TEST_F(ProfileTest, WritesGoldenProfiles) {
 }
 
 TEST_F(ProfileTest, AsksForTheFileFromAnEmptyText) {
-  NewConfiguration();
+  NewConfiguration(State.pair, MainAddressText);
   EXPECT_FALSE(Run([] { ExportProfile(); }));
   EXPECT_EQ(TextAt(4, 12, 20), " File to export to: ");
   EXPECT_EQ(TextAt(4, 13, 70), std::string(70, char(176)));  // an empty field
 }
 
 TEST_F(ProfileTest, NoNameWritesNothing) {
-  NewConfiguration();
+  NewConfiguration(State.pair, MainAddressText);
   const std::string name = (dir / "out.txt").string();
   for (const std::string& keys :
        {name + "{Esc}", std::string("{Enter}"), name + "{CtrlX}{Enter}"}) {
@@ -130,7 +131,7 @@ TEST_F(ProfileTest, NoNameWritesNothing) {
 }
 
 TEST_F(ProfileTest, ChoiceWindowForExistingName) {
-  NewConfiguration();
+  NewConfiguration(State.pair, MainAddressText);
   const fs::path out = dir / "exists.txt";
   WriteFile(out, "old\r\n");
   for (bool colours : {true, false}) {  // the same on both kinds of display
@@ -153,7 +154,7 @@ TEST_F(ProfileTest, ChoiceWindowForExistingName) {
 }
 
 TEST_F(ProfileTest, AppendOverwriteOrKeep) {
-  NewConfiguration();
+  NewConfiguration(State.pair, MainAddressText);
   const std::string old = "old line\r\nno line end";
   const std::string profile = Golden("new.txt");
   const struct {
@@ -184,7 +185,7 @@ TEST_F(ProfileTest, AppendOverwriteOrKeep) {
 // A click on the A or the O of the question is that key, the right button is
 // Esc, and a click beside the letters does nothing.
 TEST_F(ProfileTest, AppendOrOverwriteByMouse) {
-  NewConfiguration();
+  NewConfiguration(State.pair, MainAddressText);
   const std::string old = "old line\r\n";
   const std::string profile = Golden("new.txt");
   const struct {
@@ -213,7 +214,7 @@ TEST_F(ProfileTest, AppendOrOverwriteByMouse) {
 
 // Open failures: the error box with a beep, nothing written, the program goes on.
 TEST_F(ProfileTest, OpenFailureShowsErrorBox) {
-  NewConfiguration();
+  NewConfiguration(State.pair, MainAddressText);
   fs::create_directory(dir / "sub");
   WriteFile(dir / "plain", "x");
   const struct {
@@ -251,7 +252,7 @@ TEST_F(ProfileTest, OpenFailureShowsErrorBox) {
 // the choice window first, as the search finds it. Names that only look like
 // devices are files.
 TEST_F(ProfileTest, PatternsAndDeviceNamesGetTheOpenErrorAndCreateNothing) {
-  NewConfiguration();
+  NewConfiguration(State.pair, MainAddressText);
   WriteFile(dir / "A.TXT", "kept");
   auto Names = [this] {
     std::vector<std::string> names;
@@ -290,7 +291,7 @@ TEST_F(ProfileTest, PatternsAndDeviceNamesGetTheOpenErrorAndCreateNothing) {
 }
 
 TEST_F(ProfileTest, OpenFailureInReadOnlyDirectory) {
-  NewConfiguration();
+  NewConfiguration(State.pair, MainAddressText);
   // Readable and searchable by everyone, writable by no one.
   fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                            fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
@@ -304,7 +305,7 @@ TEST_F(ProfileTest, OpenFailureInReadOnlyDirectory) {
 // A failed write is reported and the program goes on; what reached the file
 // stays there.
 TEST_F(ProfileTest, WriteFailureShowsErrorBoxAndGoesOn) {
-  RichConfiguration();
+  RichConfiguration(State.pair, MainAddressText);
   const std::string profile = Golden("rich.txt");
   const struct {
     dos::Fault fault;

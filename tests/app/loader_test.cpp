@@ -7,6 +7,7 @@
 
 #include "app/app.h"
 #include "app_fixture.h"
+#include "store/fields.h"
 #include "store/places.h"
 
 namespace tavel::test {

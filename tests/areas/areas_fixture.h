@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "areas/areas.h"
+#include "store/fields.h"
 #include "support/screen_test.h"
 
 namespace tavel::test {

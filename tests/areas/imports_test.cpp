@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "areas_fixture.h"
+#include "store/fields.h"
 #include "support/ordinary_user.h"
 
 namespace tavel::test {

@@ -8,6 +8,7 @@
 #include "cli/commands.h"
 #include "config/records.h"
 #include "platform/scripted_host.h"
+#include "store/fields.h"
 #include "store/read.h"
 #include "support/files.h"
 

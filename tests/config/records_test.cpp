@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <random>
 #include <set>
@@ -11,6 +12,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "store/fields.h"
 
 namespace tavel {
 namespace {
@@ -289,6 +292,29 @@ std::string Titles(const AreaTable& t) {
   std::string s;
   for (int k = 1; k <= t.Count(); ++k) s += t[k].Get(ar::Title);
   return s;
+}
+
+// Each record of a list is its own: it keeps its address while areas are
+// inserted, deleted and moved around it, through a table over the list too;
+// a copy of the list, and of its records as a vector, holds copies.
+TEST(AreaList, RecordsKeepTheirAddressesAndCopiesAreDeep) {
+  AreaList list{Named("a"), Named("b")};
+  AreaRec* b = &list[1];
+  AreaTable table(list);
+  ASSERT_TRUE(table.Insert(1, Named("c")));
+  ASSERT_TRUE(table.Append(Named("d")));
+  table.Remove(2);
+  EXPECT_EQ(Titles(table), "cbd");
+  EXPECT_EQ(&table[2], b);
+  std::rotate(list.begin(), list.begin() + 1, list.end());  // moves values, not records
+  EXPECT_EQ(Titles(table), "bdc");
+
+  AreaList copy = list;
+  const std::vector<AreaRec> as_vector = list;
+  copy[0].Set(ar::Title, "x");
+  EXPECT_EQ(list[0].Get(ar::Title), "b");
+  EXPECT_EQ(AreaList(as_vector), list);
+  EXPECT_FALSE(copy == list);
 }
 
 TEST(AreaTable, InsertRemoveAndLimit) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "config/records.h"
+#include "store/fields.h"
 #include "support/files.h"
 #include "support/tmux.h"
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "config/records.h"
+#include "store/fields.h"
 #include "support/files.h"
 #include "support/tmux.h"
 

@@ -11,6 +11,7 @@
 
 #include "config/records.h"
 #include "e2e/cli_support.h"
+#include "store/fields.h"
 #include "support/files.h"
 
 namespace tavel::test {

@@ -18,6 +18,7 @@
 #include "config/records.h"
 #include "e2e/cli_support.h"
 #include "platform/scripted_host.h"
+#include "store/fields.h"
 #include "store/image.h"
 #include "store/lock.h"
 #include "store/places.h"

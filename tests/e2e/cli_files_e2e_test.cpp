@@ -20,6 +20,7 @@
 
 #include "config/records.h"
 #include "e2e/cli_support.h"
+#include "store/fields.h"
 #include "support/files.h"
 #include "support/ordinary_user.h"
 

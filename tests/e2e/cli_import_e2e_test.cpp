@@ -15,6 +15,7 @@
 #include "config/records.h"
 #include "e2e/cli_support.h"
 #include "platform/scripted_host.h"
+#include "store/fields.h"
 #include "support/files.h"
 #include "support/tmux.h"
 

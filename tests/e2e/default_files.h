@@ -8,6 +8,7 @@
 #include <string>
 
 #include "config/records.h"
+#include "store/fields.h"
 #include "support/files.h"
 
 namespace tavel::test {

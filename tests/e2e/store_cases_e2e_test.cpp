@@ -14,9 +14,9 @@
 
 #include "app/app.h"
 #include "app/export_profile.h"
-#include "config/state.h"
 #include "e2e/cli_support.h"
 #include "platform/scripted_host.h"
+#include "session/state.h"
 
 namespace tavel::test {
 namespace {

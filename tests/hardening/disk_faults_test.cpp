@@ -20,7 +20,6 @@
 
 #include "app/app.h"
 #include "config/records.h"
-#include "config/state.h"
 #include "hardening/hardening_support.h"
 #include "platform/dosfs.h"
 #include "platform/file_io.h"
@@ -28,6 +27,7 @@
 #include "platform/scripted_host.h"
 #include "platform/text_file.h"
 #include "screen/console.h"
+#include "session/state.h"
 #include "support/tmux.h"
 
 namespace tavel::hardening {

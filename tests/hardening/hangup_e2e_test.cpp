@@ -18,6 +18,7 @@
 #include "config/records.h"
 #include "hardening/hardening_support.h"
 #include "support/ordinary_user.h"
+#include "store/fields.h"
 #include "support/tmux.h"
 
 namespace tavel::hardening {

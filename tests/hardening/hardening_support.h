@@ -21,6 +21,7 @@
 #include "config/records.h"
 #include "platform/scripted_host.h"
 #include "screen/console.h"
+#include "store/fields.h"
 #include "support/files.h"
 
 namespace tavel::hardening {

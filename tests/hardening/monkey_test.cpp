@@ -31,11 +31,12 @@
 #include "app/app.h"
 #include "areas/areas.h"
 #include "config/records.h"
-#include "config/state.h"
 #include "hardening/hardening_support.h"
 #include "platform/dosfs.h"
 #include "platform/scripted_host.h"
 #include "screen/console.h"
+#include "session/state.h"
+#include "store/fields.h"
 
 namespace tavel::hardening {
 namespace {

@@ -24,7 +24,6 @@
 #include "app/app.h"
 #include "app/param_files.h"
 #include "config/records.h"
-#include "config/state.h"
 #include "hardening/hardening_support.h"
 #include "platform/dosfs.h"
 #include "platform/file_io.h"
@@ -32,6 +31,8 @@
 #include "platform/scripted_host.h"
 #include "platform/text_file.h"
 #include "screen/console.h"
+#include "session/state.h"
+#include "store/fields.h"
 #include "support/bounded_wait.h"
 #include "support/tmux.h"
 

@@ -14,10 +14,11 @@
 
 #include "app/app.h"
 #include "config/records.h"
-#include "config/state.h"
 #include "hardening/hardening_support.h"
 #include "screen/console.h"
+#include "session/state.h"
 #include "settings/menus.h"
+#include "store/fields.h"
 #include "support/tmux.h"
 
 namespace tavel::hardening {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "settings/menus.h"
+#include "store/fields.h"
 #include "support/screen_test.h"
 
 namespace tavel::test {

@@ -1,6 +1,8 @@
+#include <set>
 #include <string>
 
 #include "settings/menus.h"
+#include "store/fields.h"
 #include "support/screen_test.h"
 
 namespace tavel::test {
@@ -167,6 +169,25 @@ TEST_F(MiscTest, SwitchesToggleAndAlwaysSetConfigChanged) {
       }
     }
   }
+}
+
+// Every switch of the record's catalogue has its row in the menu: Enter once
+// or twice on some row changes it.
+TEST_F(MiscTest, EverySwitchOfTheRecordHasARow) {
+  std::set<size_t> reached;
+  // More rows than the menu has: the bar wraps to the first row again.
+  for (int k = 1; k <= 20; ++k)
+    for (const char* enters : {"{Enter}", "{Enter}{Enter}"}) {
+      Fresh();
+      const GlobalParams before = Params;
+      Open("{Down " + std::to_string(k - 1) + "}" + enters + "{Esc}{Esc}{Esc}{Esc}");
+      for (size_t i = 0; i < gp::kSize; ++i)
+        if (Params.bytes[i] != before.bytes[i]) reached.insert(i);
+    }
+  for (const fields::FieldSpec& f : fields::kParamFields)
+    if (f.kind == fields::Kind::kSwitch) {
+      EXPECT_TRUE(reached.count(f.offset)) << f.name;
+    }
 }
 
 TEST_F(MiscTest, TearAndPidLineNeverBothOff) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "store/fields.h"
+
 namespace tavel {
 namespace {
 
@@ -40,8 +42,9 @@ TEST(AreaMerge, ByTagUpdateAndPassthru) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.tag) + (c.update ? " --update" : ""));
     // A tag in lower case matches too.
-    std::vector<AreaRec> areas = {Area(kKindEcho, "fido.sysop"), Area(kKindPassthru, "PASS.ECHO"),
-                                  Area(kKindLocal, "LOCAL.TAG")};
+    AreaList areas =
+        std::vector<AreaRec>{Area(kKindEcho, "fido.sysop"), Area(kKindPassthru, "PASS.ECHO"),
+                             Area(kKindLocal, "LOCAL.TAG")};
     const std::vector<AreaRec> before = areas;
     AreaMerge merge(
         areas, [] { return Area(kKindNet, ""); }, c.update);
@@ -75,7 +78,7 @@ TEST(AreaMerge, ByTagUpdateAndPassthru) {
 // An area added from one list is there for the next, and the areas of
 // FOLDER.FD and MESSAGES.RA come in between as they are.
 TEST(AreaMerge, AnAddedTagIsThereForTheNextList) {
-  std::vector<AreaRec> areas = {Area(kKindEcho, "FIDO.SYSOP")};
+  AreaList areas = std::vector<AreaRec>{Area(kKindEcho, "FIDO.SYSOP")};
   AreaMerge merge(
       areas, [] { return Area(kKindNet, ""); }, false);
   auto title = [](const std::string& tag) { return tag; };

@@ -79,6 +79,42 @@ TEST(CheckTest, DamagedRecords) {
   }
 }
 
+// Each path of TAVEL.PRM is looked up as a directory or a file, or not at
+// all, as the directories editor does after an edit.
+TEST(CheckTest, PathsAreLookedUpAsTheirFieldsAsk) {
+  const char* const missing = "NO_SUCH.TVL";
+  struct Case {
+    StrField field;
+    const char* value;
+    std::vector<Problem> expected;
+  };
+  auto dir = [&](const char* name) {
+    return std::vector<Problem>{
+        {PairFile::kTavel, name, std::string("directory '") + missing + "' not found"}};
+  };
+  auto file = [&](const char* name) {
+    return std::vector<Problem>{
+        {PairFile::kTavel, name, std::string("file '") + missing + "' not found"}};
+  };
+  const Case cases[] = {
+      {gp::QbbsPath, missing, dir("QbbsPath")},
+      {gp::NodelPath, missing, dir("NodelPath")},
+      {gp::Swap, missing, dir("Swap")},
+      {gp::UserList_1, missing, file("UserList_1")},
+      {gp::UserList_2, missing, file("UserList_2")},
+      {gp::EchoFile, missing, file("EchoFile")},
+      {gp::UserList_2, "", {}},
+      {gp::EchoFile, "", {}},
+      {gp::TossLog, missing, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.field.offset) + " '" + c.value + "'");
+    GlobalParams p = ParamsOf("Joe");
+    p.Set(c.field, c.value);
+    EXPECT_EQ(ParamProblems(p), c.expected);
+  }
+}
+
 // A pair not found names where it was looked for: the program directory,
 // and the mail directory when it is another.
 TEST(CheckTest, FilesNotFoundNameWhereTheyWereLookedFor) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "config/records.h"
+#include "store/fields.h"
 
 namespace tavel {
 namespace {
@@ -47,9 +48,9 @@ Lines Changes(const PairImage& before, const PairImage& after, RawBytes raw) {
   return lines;
 }
 
-template <typename T>
-void Move(std::vector<T>& v, size_t from, size_t to) {
-  T item = v[from];
+template <typename List>
+void Move(List& v, size_t from, size_t to) {
+  typename List::value_type item = v[from];
   v.erase(v.begin() + ptrdiff_t(from));
   v.insert(v.begin() + ptrdiff_t(to), item);
 }

@@ -13,6 +13,7 @@
 #include "config/records.h"
 #include "platform/file_io.h"
 #include "platform/scripted_host.h"
+#include "store/fields.h"
 #include "store/image.h"
 #include "store/places.h"
 #include "support/files.h"

@@ -8,10 +8,10 @@
 #include <functional>
 #include <string>
 
-#include "config/state.h"
 #include "platform/scripted_host.h"
 #include "screen/console.h"
 #include "screen/kit.h"
+#include "session/state.h"
 
 namespace tavel::test {
 

@@ -1,22 +1,18 @@
-// The state of a run, in a few objects: the configuration in memory, the
-// directories of its files, the run's flags and the remembered menu
-// positions. It lives from loading to the end of the run; every editor
-// changes it in place. ResetState() puts all of it back in one call.
+// The full-screen program's run state: the configuration being edited (the
+// store's PairImage, the one form of it both front ends share), the main
+// address as typed, the directories of its files, the run's flags and the
+// remembered menu positions. It lives from loading to the end of the run;
+// every editor changes it in place. ResetState() puts all of it back in one
+// call. Only the full-screen program's menus and its main loop include it.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "config/records.h"
+#include "store/image.h"
 
 namespace tavel {
-
-// The two parameter files as they are being edited.
-struct LoadedConfig {
-  GlobalParams params;
-  std::string main_address_text;  // the main address as last typed
-  AreaTable areas;
-};
 
 // Where the two files are.
 struct ParamPlaces {
@@ -40,14 +36,16 @@ struct MenuStateT {
 };
 
 struct ProgramState {
-  LoadedConfig config;
+  PairImage pair;                 // the two files as they are being edited
+  std::string main_address_text;  // the main address as last typed
   ParamPlaces places;
   RunFlags flags;
   MenuStateT menu;
 };
 extern ProgramState State;
 
-// The names the editors use: each is a part of State.
+// The names the editors use: each is a part of State (Areas the table of
+// State.pair's areas).
 extern GlobalParams& Params;
 extern std::string& MainAddressText;
 extern AreaTable& Areas;
@@ -57,7 +55,7 @@ extern bool& ConfigChanged;
 extern bool& Cancelled;
 extern MenuStateT& MenuState;
 
-// Back to the state before loading: zeroed record, empty table, flags clear.
+// Back to the state before loading: zeroed record, no areas, flags clear.
 void ResetState();
 
 }  // namespace tavel

@@ -8,7 +8,8 @@
 #include <string_view>
 
 #include "config/records.h"
-#include "config/state.h"
+#include "store/fields.h"
+#include "store/image.h"
 
 namespace tavel::test {
 
@@ -23,6 +24,7 @@ inline std::string Golden(const std::string& name) {
 }
 
 // ---- Configurations -------------------------------------------------------
+// Each fills a configuration and its main address as typed.
 
 inline AreaRec MakeArea(std::string_view title, std::string_view path, uint8_t kind,
                         std::string_view tag = "") {
@@ -35,7 +37,9 @@ inline AreaRec MakeArea(std::string_view title, std::string_view path, uint8_t k
 }
 
 // What a freshly created pair of parameter files holds.
-inline void NewConfiguration() {
+inline void NewConfiguration(PairImage& pair, std::string& MainAddressText) {
+  GlobalParams& Params = pair.params;
+  AreaTable Areas(pair.areas);
   DefaultParams(Params);
   MainAddressText = "0:0/0.0";
   AreaRec area;
@@ -44,7 +48,9 @@ inline void NewConfiguration() {
 }
 
 // Every switch on, every path set, and the odd values a file may hold.
-inline void RichConfiguration() {
+inline void RichConfiguration(PairImage& pair, std::string& MainAddressText) {
+  GlobalParams& Params = pair.params;
+  AreaTable Areas(pair.areas);
   DefaultParams(Params);
   Params.Set(gp::SysOp, "J\x81rgen M\x81ller");
   Params.SetMainAddress({9, 9, 9, 9});  // the typed text is what is written
@@ -92,7 +98,9 @@ inline void RichConfiguration() {
 }
 
 // Little set: empty origins, no areas, the disk swap, switches off or odd.
-inline void SparseConfiguration() {
+inline void SparseConfiguration(PairImage& pair, std::string& MainAddressText) {
+  GlobalParams& Params = pair.params;
+  AreaTable Areas(pair.areas);
   DefaultParams(Params);
   MainAddressText = "1:2/3.4";
   for (int n = 1; n <= 10; ++n) Params.Set(gp::Origin(n), "");
@@ -108,7 +116,7 @@ inline void SparseConfiguration() {
 
 struct GoldenCase {
   const char* golden;
-  void (*configure)();
+  void (*configure)(PairImage& pair, std::string& main_address_text);
 };
 inline const GoldenCase kGoldenCases[] = {
     {"new.txt", NewConfiguration},
