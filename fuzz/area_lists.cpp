@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/cp437.h"
+
 using namespace tavel;
 
 namespace {
@@ -58,13 +60,6 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
   return lines;
 }
 
-std::string Upper(std::string_view s) {
-  std::string u(s);
-  for (char& c : u)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return u;
-}
-
 void CheckAreasBbs(std::string_view text, const AreasBbs& got) {
   // The lines as the reader sees them: no byte-order mark, no Ctrl-Z at the end.
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
@@ -94,7 +89,7 @@ void CheckAreasBbs(std::string_view text, const AreasBbs& got) {
     std::string_view rest = line.substr(path_end);
     rest.remove_prefix(rest.find_first_not_of(" \t"));
     const std::string_view tag = rest.substr(0, rest.find_first_of(" \t\r"));
-    if (path != a.path || Upper(tag) != a.tag) Fail("area " + a.tag + " is not its line's");
+    if (path != a.path || AsciiUpper(tag) != a.tag) Fail("area " + a.tag + " is not its line's");
   }
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "config/records.h"
+#include "platform/cp437.h"
 #include "store/fields.h"
 
 using namespace tavel;
@@ -37,12 +38,6 @@ AreaRec AreaOf(const uint8_t* p) {
   a.Set(ar::OriginNumber, uint8_t(p[3] % 3 + 1));
   a.bytes[ar::ReservedTail] = uint8_t(p[3] >> 6);
   return a;
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return s;
 }
 
 size_t Count(const std::vector<std::string>& lines, const std::string& part) {
@@ -109,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       auto shared = [&](const std::string& x, const std::string& y) {
         return !x.empty() && x == y;
       };
-      if (b[i] == a[j] || shared(Upper(b[i].Get(ar::Tag)), Upper(a[j].Get(ar::Tag))) ||
+      if (b[i] == a[j] || shared(AsciiUpper(b[i].Get(ar::Tag)), AsciiUpper(a[j].Get(ar::Tag))) ||
           shared(b[i].Get(ar::Title), a[j].Get(ar::Title)) ||
           shared(b[i].Get(ar::Path), a[j].Get(ar::Path)))
         Fail("two areas left unmatched could have been matched");

@@ -37,4 +37,8 @@ void AppendUtf8(std::string& out, char32_t c);
 // Code page 437 text as UTF-8, each byte as the character it shows.
 std::string Cp437ToUtf8(std::string_view s);
 
+// `s` with a-z as A-Z and every other byte as it is, as DOS compares names
+// and mail programs compare echo tags.
+std::string AsciiUpper(std::string_view s);
+
 }  // namespace tavel

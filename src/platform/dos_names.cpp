@@ -82,7 +82,7 @@ std::optional<std::string> DriveName(std::string_view dir) {
         ok = false;
         break;
       }
-      for (char c : *cp) name.push_back(c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c);
+      name += AsciiUpper(*cp);
       name.push_back('\\');
     }
     if (!ok) continue;
@@ -113,9 +113,7 @@ bool NamesDevice(std::string_view dos_path) {
   if (!name.empty() && name.back() == ':') name.remove_suffix(1);
   name = name.substr(0, name.find('.'));
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-  std::string upper(name);
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  const std::string upper = AsciiUpper(name);
   static constexpr std::string_view kDevices[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2",
                                                   "COM3", "COM4", "LPT1", "LPT2", "LPT3"};
   for (std::string_view d : kDevices)

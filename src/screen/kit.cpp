@@ -4,6 +4,8 @@
 #include <array>
 #include <optional>
 
+#include "platform/cp437.h"
+
 namespace tavel {
 
 uint8_t VideoMode() {
@@ -109,9 +111,7 @@ void TrimLeft(std::string& text) {
 }
 
 std::string UpperCaseStr(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return text;
+  return AsciiUpper(text);
 }
 
 void Beep(uint8_t silent) {

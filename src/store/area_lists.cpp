@@ -109,10 +109,7 @@ const char* TagProblem(std::string_view word) {
   return nullptr;
 }
 std::string Upper(std::string_view tag) {
-  std::string s(tag);
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return s;
+  return AsciiUpper(tag);
 }
 
 // The lines of a text, each without its line end, numbered from 1; `take`

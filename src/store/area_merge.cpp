@@ -2,13 +2,13 @@
 
 #include <utility>
 
+#include "platform/cp437.h"
+
 namespace tavel {
 namespace {
 
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return s;
+std::string Upper(std::string_view s) {
+  return AsciiUpper(s);
 }
 
 }  // namespace

@@ -23,10 +23,8 @@ using fields::FieldSpec;
 using fields::Kind;
 using fields::Rule;
 
-std::string UpperCase(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return s;
+std::string UpperCase(std::string_view s) {
+  return AsciiUpper(s);
 }
 
 // The checks of one record, field by field from the catalogue, in passes:

@@ -6,6 +6,7 @@
 #include <span>
 #include <utility>
 
+#include "platform/cp437.h"
 #include "platform/file_io.h"
 #include "platform/text_escape.h"
 #include "store/fields.h"
@@ -149,12 +150,6 @@ std::string Keyed(const AreaRec& a) {
   return "(" + (path.empty() ? TitleOf(a) : Quoted(path)) + ")";
 }
 
-std::string UpperAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return s;
-}
-
 // Field lines and the raw runs of one record; raw offsets from `base`.
 void ListRecord(std::span<const uint8_t> b, std::span<const FieldSpec> specs, RawBytes raw,
                 const std::string& prefix, std::vector<std::string>& out) {
@@ -231,7 +226,7 @@ AreaMatch MatchAreas(const std::vector<AreaRec>& before, const std::vector<AreaR
     }
   };
   pass([](const AreaRec& a) { return std::string(a.bytes.begin(), a.bytes.end()); });
-  pass([](const AreaRec& a) { return UpperAscii(a.Get(ar::Tag)); });
+  pass([](const AreaRec& a) { return AsciiUpper(a.Get(ar::Tag)); });
   pass([](const AreaRec& a) { return a.Get(ar::Title) + '\0' + a.Get(ar::Path); });
   pass([](const AreaRec& a) { return a.Get(ar::Title); });
   pass([](const AreaRec& a) { return a.Get(ar::Path); });
