@@ -160,7 +160,9 @@ MergedList MergeAreaLines(ListKind kind, const PairImage& pair, const AreaLines&
   std::string end(LineEndOf(text));
   if (end.empty()) end = utf8 ? "\n" : "\r\n";
   out.text.assign(text);
-  if (!out.text.empty() && out.text.back() != '\n') out.text += end;
+  // A last line without its end gets one; a CR there is the start of it.
+  if (!out.text.empty() && out.text.back() != '\n')
+    out.text += out.text.back() == '\r' && end == "\r\n" ? std::string("\n") : end;
   auto add = [&](const std::string& cp437) {
     std::string line = utf8 ? Cp437ToUtf8(cp437) : cp437;
     out.text += line + end;
