@@ -91,7 +91,8 @@ EchoAreaLines ReadEchoAreaLines(std::string_view text) {
       continue;
     }
     if (keyword == "echoareadefaults") {
-      defaults = words.size() > 1 && Lower(words[1]) == "off" ? Options{} : TakeOptions(words, 1);
+      // Each one replaces the last; "OFF", which is no option, clears them.
+      defaults = TakeOptions(words, 1);
       continue;
     }
     if (keyword != "echoarea") continue;
