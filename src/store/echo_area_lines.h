@@ -1,7 +1,7 @@
 // The EchoArea lines of a fidoconfig text, as the area exports and the
 // comparison need them: tag, directory, message base, AKA and description of
 // each line of the text itself. Includes, variables and conditions are not
-// looked at; "EchoAreaDefaults" gives its -b and -a to the lines after it
+// looked at; "EchoAreaDefaults" gives its -b, -a and -pass to the lines after it
 // until the next one ("EchoAreaDefaults OFF" ends it). A line without -b and
 // without a default is a Squish base, as the format has it.
 //
