@@ -137,19 +137,16 @@ AreaLines ExportLines(const PairImage& pair, ListKind kind) {
 MergedList MergeAreaLines(ListKind kind, const PairImage& pair, const AreaLines& lines,
                           std::optional<std::string_view> existing, bool utf8) {
   MergedList out;
-  std::unordered_set<std::string> listed, exported;
+  // The tags of AREAS.PRM's EchoMail areas, those not exported too, and of its
+  // passthru areas, which are not exported but are AREAS.PRM's.
+  std::unordered_set<std::string> listed, ours;
+  for (const AreaRec& a : pair.areas)
+    if (a.Get(ar::Kind) == kKindEcho || a.Get(ar::Kind) == kKindPassthru)
+      ours.insert(UpperTag(a.Get(ar::Tag)));
   if (existing)
     for (TosserArea& a : ReadTosserList(kind, *existing).areas) {
       listed.insert(a.tag);
-      out.kept.push_back(std::move(a));
-    }
-  for (const ExportedLine& line : lines.lines) exported.insert(UpperTag(line.tag));
-  std::erase_if(out.kept, [&](const TosserArea& a) { return exported.count(a.tag) > 0; });
-  // AREAS.PRM's passthru areas are not exported, but AREAS.PRM has them.
-  for (const AreaRec& a : pair.areas)
-    if (a.Get(ar::Kind) == kKindPassthru) {
-      const std::string key = UpperTag(a.Get(ar::Tag));
-      std::erase_if(out.kept, [&](const TosserArea& k) { return k.tag == key; });
+      if (!ours.count(a.tag)) out.kept.push_back(std::move(a));
     }
 
   std::string_view text = existing.value_or("");

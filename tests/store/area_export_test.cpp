@@ -157,6 +157,10 @@ TEST(AreaExport, WhatCannotBeWrittenIsNoted) {
   const AreaLines bbs = ExportLines(pair, ListKind::kAreasBbs);
   ASSERT_EQ(bbs.lines.size(), 4u);
   EXPECT_EQ(bbs.lines[1].text, "12 BOARD");
+  // An area left out is still AREAS.PRM's: the file's line of it is not named.
+  const MergedList merged =
+      MergeAreaLines(ListKind::kAreasBbs, pair, bbs, std::string("BBS\nC:\\X BLANK\n"), false);
+  EXPECT_TRUE(merged.kept.empty());
 }
 
 }  // namespace
