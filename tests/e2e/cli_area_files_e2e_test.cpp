@@ -54,9 +54,20 @@ TEST_F(CliAreaFilesE2e, ToStandardOutputAndToANewFile) {
   EXPECT_EQ(ReadText(dir / "NEW.BBS"),
             "My BBS ! Joe\r\nC:\\MAIL\\CHAT\\ FIDO.CHAT\r\nC:\\MAIL\\LINUX\\ LINUX\r\n");
   // What it wrote agrees with AREAS.PRM.
-  r = Cli("--compare=areas.bbs:NEW.BBS");
-  EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(r.out, "");
+  for (const char* kind : {"areas.bbs:NEW.BBS", "fidoconfig:NEW.CFG", "na:NEW.NA"}) {
+    SCOPED_TRACE(kind);
+    if (std::string(kind) != "areas.bbs:NEW.BBS") {
+      ASSERT_EQ(Cli(std::string("--export-areas=") + kind).status, 0);
+    }
+    r = Cli(std::string("--compare=") + kind);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  // Without AREAS.PRM there is nothing to write.
+  fs::remove(dir / "AREAS.PRM");
+  r = Cli("--export-areas=na:OTHER.NA");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_FALSE(fs::exists(dir / "OTHER.NA"));
 }
 
 TEST_F(CliAreaFilesE2e, TheMergeKeepsTheFileItsLinkAndItsMode) {
@@ -139,6 +150,12 @@ TEST_F(CliAreaFilesE2e, AFileThatCannotBeMergedIsLeftAlone) {
   r = Cli("--export-areas=areas.bbs:LONG.BBS");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "tavelsetup: LONG.BBS: line 2 is longer than 4096 bytes; nothing written\n");
+  fs::resize_file(dir / "LONG.BBS", (4u << 20) + 1);
+  r = Cli("--export-areas=areas.bbs:LONG.BBS");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "tavelsetup: LONG.BBS: more than 4 MB, far more than an area list; nothing written\n");
+  EXPECT_EQ(fs::file_size(dir / "LONG.BBS"), (4u << 20) + 1);
   r = Cli("--export-areas=areas.bbs:.");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "tavelsetup: .: Is a directory; nothing written\n");
