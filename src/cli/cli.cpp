@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/area_files.h"
 #include "cli/commands.h"
 #include "cli/diff.h"
 #include "cli/import.h"
@@ -24,7 +25,18 @@ namespace {
 
 constexpr int kUsageError = 2;
 
-enum class Action { kNone, kCheck, kDump, kLoad, kExport, kImport, kDiff, kFields };
+enum class Action {
+  kNone,
+  kCheck,
+  kDump,
+  kLoad,
+  kExport,
+  kImport,
+  kDiff,
+  kFields,
+  kExportAreas,
+  kCompare
+};
 
 struct Options {
   bool help = false;
@@ -33,7 +45,7 @@ struct Options {
   bool raw = false;
   Action action = Action::kNone;
   std::string action_name;
-  std::string file;  // of --load, --export and --fields; --diff's OTHER
+  std::string file;  // of --load, --export and --fields; --diff's OTHER; KIND:FILE
   std::optional<std::string> directory;
   ImportRequest import;  // --import, --titles, --update, --dry-run
   bool import_option = false;
@@ -107,6 +119,18 @@ void SetImportFlag(Options& o, const OptionEntry&, const std::string&) {
   o.import_option = true;
 }
 
+// --dry-run, for --import and --export-areas.
+void TakeDryRun(Options& o, const OptionEntry&, const std::string&) {
+  o.import.dry_run = true;
+}
+
+// --export-areas=KIND:FILE and --compare=KIND:FILE.
+template <Action A>
+void TakeAreaFile(Options& o, const OptionEntry& entry, const std::string& value) {
+  TakeActionOnFile<A>(o, entry, value);
+  if (const auto problem = AreaFileUsageProblem(value)) throw UsageError{*problem};
+}
+
 const OptionEntry kOptions[] = {
     {"help", 'h', nullptr, "show this help and exit", SetFlag<&Options::help>},
     {"version", 'V', nullptr, "show the version and exit", SetFlag<&Options::version>},
@@ -122,7 +146,9 @@ const OptionEntry kOptions[] = {
      "write the configuration profile as File / Write To does\n"
      "('-': standard output); an existing FILE is replaced",
      TakeActionOnFile<Action::kExport>},
-    {"utf8", 0, nullptr, "with --export: UTF-8 and LF line ends, not code page 437\nand CR LF",
+    {"utf8", 0, nullptr,
+     "with --export or --export-areas: UTF-8 and LF line ends,\n"
+     "not code page 437 and CR LF",
      SetFlag<&Options::utf8>},
     {"import", 0, "KIND:FILE",
      "append the areas of FILE to AREAS.PRM and save; may be\n"
@@ -139,8 +165,10 @@ const OptionEntry kOptions[] = {
      "with --import: an area whose tag AREAS.PRM already has\n"
      "takes the imported path and title instead of being left out",
      SetImportFlag<&ImportRequest::update>},
-    {"dry-run", 0, nullptr, "with --import: show what would change; write nothing",
-     SetImportFlag<&ImportRequest::dry_run>},
+    {"dry-run", 0, nullptr,
+     "with --import or --export-areas: show what would change;\n"
+     "write nothing",
+     TakeDryRun},
     {"diff", 0, "OTHER",
      "what differs between the files and their backups TAVEL.BAK\n"
      "and AREAS.BAK, or OTHER: a directory holding a pair, or\n"
@@ -155,6 +183,18 @@ const OptionEntry kOptions[] = {
      "with --diff or --fields: show the bytes after each text\n"
      "in its field too (left by an earlier, longer text)",
      SetFlag<&Options::raw>},
+    // The tosser's list of areas, written and compared.
+    {"export-areas", 0, "KIND:FILE",
+     "write the EchoMail areas as the tosser's\n"
+     "list FILE ('-': standard output), KIND areas.bbs, na or\n"
+     "fidoconfig; an existing FILE keeps its lines and gets the\n"
+     "areas it lacks",
+     TakeAreaFile<Action::kExportAreas>},
+    {"compare", 0, "KIND:FILE",
+     "where AREAS.PRM and the tosser's list\n"
+     "FILE (KIND as --export-areas) disagree, one line each: an\n"
+     "area only in one, another path, title or AKA",
+     TakeAreaFile<Action::kCompare>},
 };
 
 // getopt_long's code of an option: its short name, else a number past every
@@ -215,7 +255,8 @@ std::string Usage() {
       "waited 10 seconds for another's save; 33 when a journal, temporary or lock file\n"
       "beside the pair is another user's, a link, a FIFO or a file of several names\n"
       "(nothing is changed). --diff and --fields: 0 nothing differs, 1 something\n"
-      "differs (--diff), 2 trouble.\n";
+      "differs (--diff), 2 trouble. --compare: 0 AREAS.PRM and the list agree, 1\n"
+      "they do not, 2 trouble.\n";
   return text;
 }
 
@@ -297,13 +338,16 @@ Options Parse(int argc, char** argv) {
     if (argv[optind][0] == '\0') throw UsageError{"the DIRECTORY is empty"};
     o.directory = argv[optind];
   }
-  if (o.utf8 && o.action != Action::kExport) throw UsageError{"option '--utf8' needs '--export'"};
+  if (o.utf8 && o.action != Action::kExport && o.action != Action::kExportAreas)
+    throw UsageError{"option '--utf8' needs '--export' or '--export-areas'"};
+  if (o.import.dry_run && o.action != Action::kImport && o.action != Action::kExportAreas)
+    throw UsageError{"option '--dry-run' needs '--import' or '--export-areas'"};
   if (o.raw && o.action != Action::kDiff && o.action != Action::kFields)
     throw UsageError{"option '--raw' needs '--diff' or '--fields'"};
   if (o.action == Action::kFields && o.directory)
     throw UsageError{"option '--fields' takes no DIRECTORY"};
   if (o.import_option && o.action != Action::kImport)
-    throw UsageError{"options '--titles', '--update' and '--dry-run' need '--import'"};
+    throw UsageError{"options '--titles' and '--update' need '--import'"};
   if (o.action == Action::kImport) {
     o.import.directory = o.directory;
     if (const auto problem = ImportUsageProblem(o.import)) throw UsageError{*problem};
@@ -341,6 +385,12 @@ int RunAction(const Options& o) {
         break;
       case Action::kFields:
         status = Fields(r);
+        break;
+      case Action::kExportAreas:
+        status = ExportAreas({o.directory, o.file, o.utf8, o.import.dry_run});
+        break;
+      case Action::kCompare:
+        status = CompareAreas({o.directory, o.file, o.utf8, o.import.dry_run});
         break;
       case Action::kNone:
         break;

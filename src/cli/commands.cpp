@@ -153,10 +153,14 @@ int Dump(const Request& r) {
   return 0;
 }
 
-int Export(const Request& r) {
-  const Places where = Where(r);
+std::optional<PairImage> ReadForExport(const std::optional<std::string>& directory) {
+  const Places where = Locate({directory, MissingDir::kRefuse});
   Settle(where);
-  auto image = ReadImage(where, false);
+  return ReadImage(where, false);
+}
+
+int Export(const Request& r) {
+  auto image = ReadForExport(r.directory);
   if (!image) return dos::kFileNotFound;
   // The record as the full-screen program has it when File / Write To runs.
   ApplyStartRules(image->params);
@@ -167,10 +171,14 @@ int Export(const Request& r) {
     Out(text);
     return 0;
   }
+  return WriteExportFile(r.file, text);
+}
+
+int WriteExportFile(const std::string& file, const std::string& text) {
   try {
-    dos::ReplaceFile(dos::FileName{r.file, r.file}, Bytes(text.begin(), text.end()));
+    dos::ReplaceFile(dos::FileName{file, file}, Bytes(text.begin(), text.end()));
   } catch (const dos::IoError& e) {
-    Err("tavelsetup: " + EscapeControls(r.file) + ": " +
+    Err("tavelsetup: " + EscapeControls(file) + ": " +
         (e.host_errno ? std::strerror(e.host_errno) : dos::ReasonText(e)));
     return e.host_errno ? HostFileStatus(e.host_errno) : e.code;
   }

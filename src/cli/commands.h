@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "store/image.h"
+
 namespace tavel::cli {
 
 struct Request {
@@ -18,5 +20,13 @@ int Check(const Request& r);
 int Dump(const Request& r);
 int Load(const Request& r);
 int Export(const Request& r);
+
+// The pair of `directory` whole, as --export reads it, a save left unfinished
+// settled first; nullopt after a missing file is reported.
+std::optional<PairImage> ReadForExport(const std::optional<std::string>& directory);
+
+// Writes `text` as the host file `file` through the one replace routine
+// (links, owner and mode kept); 0, or the exit status after saying why not.
+int WriteExportFile(const std::string& file, const std::string& text);
 
 }  // namespace tavel::cli

@@ -207,9 +207,9 @@ std::vector<std::string> Compare(const Version& before, const Version& after, Ra
   return lines;
 }
 
-// Runs `body`; the failures that end a run become one line and status 2.
-template <typename Body>
-int Guarded(Body body) {
+}  // namespace
+
+int GuardedComparison(const std::function<int()>& body) {
   int status = 0;
   try {
     status = body();
@@ -233,6 +233,8 @@ int Guarded(Body body) {
   return OutputError() != 0 ? kTrouble : status;
 }
 
+namespace {
+
 RawBytes RawOf(const Request& r) {
   return r.raw ? RawBytes::kAll : RawBytes::kMeaningful;
 }
@@ -244,7 +246,7 @@ void Print(const std::vector<std::string>& lines) {
 }  // namespace
 
 int Diff(const Request& r) {
-  return Guarded([&] {
+  return GuardedComparison([&] {
     const Places where = Locate({r.directory, MissingDir::kRefuse});
     Version before, after;
     if (r.file.empty()) {
@@ -264,7 +266,7 @@ int Diff(const Request& r) {
 }
 
 int Fields(const Request& r) {
-  return Guarded([&] {
+  return GuardedComparison([&] {
     const std::string text = ReadInput(r.file);
     const std::string input = InputName(r.file);
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());

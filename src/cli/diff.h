@@ -3,6 +3,8 @@
 // line each. Both take no lock and write nothing but their output.
 #pragma once
 
+#include <functional>
+
 #include "cli/commands.h"
 
 namespace tavel::cli {
@@ -18,5 +20,10 @@ int Diff(const Request& r);
 // AREAS.PRM, one of their backups or JSON, told apart by content and size.
 // 0, or 2 as Diff.
 int Fields(const Request& r);
+
+// Runs a comparison: the failures that end a run (a file that cannot be read
+// or that the program would refuse to load, a bad directory) become one line
+// and status 2, as does a failed write of the output; else `body`'s status.
+int GuardedComparison(const std::function<int()>& body);
 
 }  // namespace tavel::cli

@@ -185,7 +185,10 @@ AreasBbs ReadAreasBbs(std::string_view text) {
     };
     if (HoldsControls(line)) return refuse("line holds control characters");
     if (tag.empty()) return refuse("no tag after the path");
-    if (path[0] == '#') return refuse("passthru area");
+    if (path[0] == '#') {
+      if (!TagProblem(tag)) out.passthru.push_back({number, Upper(tag), "passthru area"});
+      return refuse("passthru area");
+    }
     if (const char* why = TagProblem(tag)) return refuse(why);
     if (path[0] == '$') path.remove_prefix(1);
     if (path.empty()) return refuse("no path after the '$'");

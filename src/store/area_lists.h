@@ -53,6 +53,9 @@ struct ListedArea {
 };
 struct AreasBbs {
   std::vector<ListedArea> areas;
+  // The passthru lines whose tag could be one (upper case), among the
+  // problems too: the tosser has these areas without a directory.
+  std::vector<ListProblem> passthru;
   ListProblems problems;
   bool too_many = false;  // past kMaxListedAreas: the rest was not read
 };

@@ -32,7 +32,7 @@ compopt() { asked+="${asked:+ }$2"; }
 
 every_file='*star.txt|--odd|.hidden|a:b.txt|back\slash.txt|it'"'"'s.txt|my dir|my profile.txt|plain.txt|q"uote.txt|sub|x=y.txt'
 every_dir='--odd|my dir|sub'
-every_option='-h|-V|--help|--version|--check|--dump|--load=|--export=|--utf8|--import|--titles=|--update|--dry-run|--diff|--fields=|--raw'
+every_option='-h|-V|--help|--version|--check|--dump|--load=|--export=|--utf8|--import|--titles=|--update|--dry-run|--diff|--fields=|--raw|--export-areas|--compare'
 
 failures=0
 count=0
@@ -65,8 +65,10 @@ expect() {
 # Options; one that takes a file is offered with its "=" and no blank after.
 expect 'tavelsetup --ch' 'tavelsetup|--ch' '--check' ''
 expect 'tavelsetup --lo' 'tavelsetup|--lo' '--load=' 'nospace'
-expect 'tavelsetup --utf8 --e' 'tavelsetup|--utf8|--e' '--export=' 'nospace'
-expect 'tavelsetup --' 'tavelsetup|--' '--help|--version|--check|--dump|--load=|--export=|--utf8|--import|--titles=|--update|--dry-run|--diff|--fields=|--raw' ''
+expect 'tavelsetup --utf8 --lo' 'tavelsetup|--utf8|--lo' '--load=' 'nospace'
+# A prefix of two options offers both, each in full.
+expect 'tavelsetup --utf8 --e' 'tavelsetup|--utf8|--e' '--export=|--export-areas' ''
+expect 'tavelsetup --' 'tavelsetup|--' '--help|--version|--check|--dump|--load=|--export=|--utf8|--import|--titles=|--update|--dry-run|--diff|--fields=|--raw|--export-areas|--compare' ''
 expect 'tavelsetup -' 'tavelsetup|-' "$every_option" ''
 expect 'tavelsetup --check=' 'tavelsetup|--check|=' '' ''
 # The cursor inside the line: the word up to the cursor counts.
@@ -77,8 +79,8 @@ expect 'tavelsetup --export=my\ prof' 'tavelsetup|--export|=|my\ prof' 'my profi
 expect 'tavelsetup --export my\ prof' 'tavelsetup|--export|my\ prof' 'my profile.txt' filenames
 expect 'tavelsetup --export "my prof' 'tavelsetup|--export|"my prof' 'my profile.txt' filenames
 expect "tavelsetup --export='my prof" "tavelsetup|--export|=|'my prof" 'my profile.txt' filenames
-expect 'tavelsetup --check --expo=my\ p' 'tavelsetup|--check|--expo|=|my\ p' 'my profile.txt' filenames
-expect 'tavelsetup --exp pl' 'tavelsetup|--exp|pl' 'plain.txt' filenames
+expect 'tavelsetup --check --loa=my\ p' 'tavelsetup|--check|--loa|=|my\ p' 'my profile.txt' filenames
+expect 'tavelsetup --loa pl' 'tavelsetup|--loa|pl' 'plain.txt' filenames
 expect 'tavelsetup --load=' 'tavelsetup|--load|=' "$every_file" filenames
 expect 'tavelsetup --load ' 'tavelsetup|--load|' "$every_file" filenames
 expect 'tavelsetup --load sub/' 'tavelsetup|--load|sub/' 'sub/file.txt|sub/inner' filenames
@@ -117,7 +119,7 @@ COMP_WORDBREAKS=${COMP_WORDBREAKS//:/}
 expect 'tavelsetup --export=a:' 'tavelsetup|--export|=|a:' 'a:b.txt' filenames
 COMP_WORDBREAKS=${COMP_WORDBREAKS//=/}
 expect 'tavelsetup --export=a:' 'tavelsetup|--export=a:' '--export=a:b.txt' filenames
-expect 'tavelsetup --exp=my\ p' 'tavelsetup|--exp=my\ p' '--exp=my profile.txt' filenames
+expect 'tavelsetup --loa=my\ p' 'tavelsetup|--loa=my\ p' '--loa=my profile.txt' filenames
 
 # The completion knows every long option of --help, and which take a file.
 help_longs=$("$program" --help | sed -n 's/^  *\(-[A-Za-z], \)\{0,1\}\(--[a-z0-9-]*\(=FILE\)\{0,1\}\).*/\2/p' |

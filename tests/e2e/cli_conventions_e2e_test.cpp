@@ -59,14 +59,20 @@ TEST_F(CliConventionsE2e, OptionsFollowGnuConventions) {
     std::map<std::string, std::string> env = {};
   } cases[] = {
       {"--chec", 0, "", ""},
-      {"--c .", 0, "", ""},
+      {"--ch .", 0, "", ""},
+      {"--c .", 2, "",
+       "tavelsetup: option '--c' is ambiguous; possibilities: '--check' '--compare'\n" + kTryHelp},
       {"--du", 0, dump.out, ""},
       {"--d", 2, "",
        "tavelsetup: option '--d' is ambiguous; possibilities: '--dump' '--dry-run' '--diff'\n" +
            kTryHelp},
       {". --dump", 0, dump.out, ""},
-      {"--exp=-", 0, profile.out, ""},
-      {"--e - .", 0, profile.out, ""},
+      // --export is a prefix of --export-areas: it is taken whole, not cut.
+      {"--export=-", 0, profile.out, ""},
+      {"--export - .", 0, profile.out, ""},
+      {"--exp=-", 2, "",
+       "tavelsetup: option '--exp=-' is ambiguous; possibilities: '--export' '--export-areas'\n" +
+           kTryHelp},
       {"--export=- --ut", 0, utf8.out, ""},
       {"-hV", 0, usage, ""},
       {"-Vh", 0, usage, ""},
@@ -82,13 +88,16 @@ TEST_F(CliConventionsE2e, OptionsFollowGnuConventions) {
       {"--lo ''", 2, "", "tavelsetup: option '--load' needs a file name\n" + kTryHelp},
       {"--export=", 2, "", "tavelsetup: option '--export' needs a file name\n" + kTryHelp},
       {"--check ''", 2, "", "tavelsetup: the DIRECTORY is empty\n" + kTryHelp},
-      {"--exp", 2, "", "tavelsetup: option '--export' requires an argument\n" + kTryHelp},
+      {"--export", 2, "", "tavelsetup: option '--export' requires an argument\n" + kTryHelp},
+      {"--compare", 2, "", "tavelsetup: option '--compare' requires an argument\n" + kTryHelp},
+      {"--export-areas=-", 2, "",
+       "tavelsetup: '-' is not KIND:FILE, KIND one of areas.bbs, na, fidoconfig\n" + kTryHelp},
       {"--du=x", 2, "", "tavelsetup: option '--dump' doesn't allow an argument\n" + kTryHelp},
       {"--help=x", 2, "", "tavelsetup: option '--help' doesn't allow an argument\n" + kTryHelp},
       {"--checks", 2, "", "tavelsetup: unrecognized option '--checks'\n" + kTryHelp},
       {"--bogus=x", 2, "", "tavelsetup: unrecognized option '--bogus=x'\n" + kTryHelp},
       {"-hx", 2, "", "tavelsetup: invalid option -- 'x'\n" + kTryHelp},
-      {"--c --du", 2, "",
+      {"--ch --du", 2, "",
        "tavelsetup: options '--check' and '--dump' cannot be used together\n" + kTryHelp},
       {"--dump --l -", 2, "",
        "tavelsetup: options '--dump' and '--load' cannot be used together\n" + kTryHelp},
@@ -106,7 +115,7 @@ TEST_F(CliConventionsE2e, OptionsFollowGnuConventions) {
        "tavelsetup: extra operand '--check'\n" + kTryHelp,
        {{"POSIXLY_CORRECT", "1"}}},
   };
-  // No long name of today is a prefix of another; the empty name is of all.
+  // The empty name is a prefix of every long name.
   const Result ambiguous = Cli("--=x");
   EXPECT_EQ(ambiguous.status, 2);
   EXPECT_EQ(ambiguous.err.rfind(

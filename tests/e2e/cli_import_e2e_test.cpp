@@ -408,10 +408,9 @@ TEST_F(CliImportE2e, WrongUsageExits2) {
       {"--import=na:FIDONET.NA",
        "tavelsetup: an echo list gives titles to imported areas: '--import' of folder.fd, "
        "messages.ra or areas.bbs is needed\n"},
-      {"--titles=FIDONET.NA",
-       "tavelsetup: options '--titles', '--update' and '--dry-run' need '--import'\n"},
+      {"--titles=FIDONET.NA", "tavelsetup: options '--titles' and '--update' need '--import'\n"},
       {"--check --dry-run",
-       "tavelsetup: options '--titles', '--update' and '--dry-run' need '--import'\n"},
+       "tavelsetup: option '--dry-run' needs '--import' or '--export-areas'\n"},
       {"--import=na:X --dump",
        "tavelsetup: options '--import' and '--dump' cannot be used together\n"},
   };

@@ -31,7 +31,7 @@ TEST_F(CompletionE2e, TabCompletesTheLineInBash) {
       {"tavelsetup --export it\\'s", "tavelsetup --export it\\'s.txt"},
       {"tavelsetup --export=\"it's", "tavelsetup --export=\"it's.txt\""},
       {"tavelsetup --export=my\\ prof", "tavelsetup --export=my\\ profile.txt"},
-      {"tavelsetup --exp 'my p", "tavelsetup --exp 'my profile.txt'"},
+      {"tavelsetup --loa 'my p", "tavelsetup --loa 'my profile.txt'"},
       {"tavelsetup --load \"q\\\"", "tavelsetup --load \"q\\\"uote.txt\""},
       {"tavelsetup --export=a:", "tavelsetup --export=a:b.txt"},
       {"tavelsetup \"my", "tavelsetup \"my dir\"/"},

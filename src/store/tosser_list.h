@@ -1,0 +1,44 @@
+// A tosser's list of areas as the area exports and the comparison see it,
+// whatever its format: AREAS.BBS, an echo list ("na") or the EchoArea lines
+// of a fidoconfig. Each area has its tag and what the format gives of its
+// path, title and AKA.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/area_lists.h"
+
+namespace tavel {
+
+enum class ListKind { kAreasBbs, kEchoList, kFidoconfig };
+
+// The kind a name stands for ("areas.bbs", "na", "fidoconfig", in any case).
+std::optional<ListKind> ListKindNamed(std::string_view name);
+// The names, for a usage message: "areas.bbs, na, fidoconfig".
+std::string ListKindNames();
+
+struct TosserArea {
+  size_t line = 0;
+  std::string tag;                   // upper case
+  std::optional<std::string> path;   // code page 437; an echo list gives none
+  std::optional<std::string> title;  // code page 437, at most 40 characters
+  std::optional<std::string> aka;    // as the list writes it
+  // Why the tosser keeps no directory of messages for it ("passthru area",
+  // "Squish base"); empty when it does.
+  std::string not_local;
+  bool operator==(const TosserArea&) const = default;
+};
+
+struct TosserList {
+  std::vector<TosserArea> areas;  // in the order of the text
+  ListProblems problems;          // the lines that gave no area
+  bool too_many = false;          // past the reader's bound: the rest was not read
+};
+
+TosserList ReadTosserList(ListKind kind, std::string_view text);
+
+}  // namespace tavel
