@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/config_fields.h"
 #include "cli/diff.h"
 #include "cli/import.h"
 #include "cli/output.h"
@@ -24,7 +25,20 @@ namespace {
 
 constexpr int kUsageError = 2;
 
-enum class Action { kNone, kCheck, kDump, kLoad, kExport, kImport, kDiff, kFields };
+enum class Action {
+  kNone,
+  kCheck,
+  kDump,
+  kLoad,
+  kExport,
+  kImport,
+  kDiff,
+  kFields,
+  // One field read or set, and the areas listed.
+  kGet,
+  kSet,
+  kAreas,
+};
 
 struct Options {
   bool help = false;
@@ -37,6 +51,9 @@ struct Options {
   std::optional<std::string> directory;
   ImportRequest import;  // --import, --titles, --update, --dry-run
   bool import_option = false;
+  // --get's NAME; --set's and --delete-area's changes, in order.
+  std::string get_name;
+  std::vector<FieldChange> changes;
 };
 
 struct UsageError {
@@ -107,6 +124,32 @@ void SetImportFlag(Options& o, const OptionEntry&, const std::string&) {
   o.import_option = true;
 }
 
+// --get=NAME.
+void TakeGet(Options& o, const OptionEntry& entry, const std::string& value) {
+  if (value.empty()) throw UsageError{"option '--get' needs a field's name"};
+  SetAction(o, Action::kGet, entry);
+  o.get_name = value;
+}
+
+// --set=NAME=VALUE and --delete-area=TAG|N, each taken in order.
+void TakeChange(Options& o, const OptionEntry& entry, const std::string& value) {
+  FieldChange c;
+  c.delete_area = std::strcmp(entry.name, "delete-area") == 0;
+  if (c.delete_area) {
+    if (value.empty()) throw UsageError{"option '--delete-area' needs an area's tag or number"};
+    c.name = value;
+  } else {
+    const size_t eq = value.find('=');
+    if (eq == std::string::npos || eq == 0)
+      throw UsageError{"option '--set' needs NAME=VALUE, as --set=SysOp='Joe Smith'"};
+    c.name = value.substr(0, eq);
+    c.value = value.substr(eq + 1);
+  }
+  // Both are one action: the changes of one save.
+  if (o.action != Action::kSet) SetAction(o, Action::kSet, entry);
+  o.changes.push_back(std::move(c));
+}
+
 const OptionEntry kOptions[] = {
     {"help", 'h', nullptr, "show this help and exit", SetFlag<&Options::help>},
     {"version", 'V', nullptr, "show the version and exit", SetFlag<&Options::version>},
@@ -155,6 +198,26 @@ const OptionEntry kOptions[] = {
      "with --diff or --fields: show the bytes after each text\n"
      "in its field too (left by an earlier, longer text)",
      SetFlag<&Options::raw>},
+    // One field from the shell, and the areas.
+    {"get", 0, "NAME",
+     "print one field's value; NAME as --diff names fields:\n"
+     "SysOp, Akas[2], area[FIDO.SYSOP].OriginNumber, area[12].Title\n"
+     "(an area by its tag or its number, -1 the last)",
+     TakeGet},
+    {"set", 0, "NAME=VALUE",
+     "set a field as the screen's editor takes VALUE (yes or no\n"
+     "for a switch, a kind by its name or number) and save;\n"
+     "may be repeated, taken in order; area[+].NAME=VALUE\n"
+     "appends an area. Prints the changes as --diff does",
+     TakeChange},
+    {"delete-area", 0, "TAG|N",
+     "delete the area of that tag or number and save; may be\n"
+     "repeated, and given with --set",
+     TakeChange},
+    {"areas", 0, nullptr,
+     "list the areas: number, kind, tag, title, path, origin and\n"
+     "address number; separated by tabs when not on a terminal",
+     TakeAction<Action::kAreas>},
 };
 
 // getopt_long's code of an option: its short name, else a number past every
@@ -215,7 +278,10 @@ std::string Usage() {
       "waited 10 seconds for another's save; 33 when a journal, temporary or lock file\n"
       "beside the pair is another user's, a link, a FIFO or a file of several names\n"
       "(nothing is changed). --diff and --fields: 0 nothing differs, 1 something\n"
-      "differs (--diff), 2 trouble.\n";
+      "differs (--diff), 2 trouble.\n"
+      "--get: 1 when NAME names no field. --set and --delete-area: 1 when a value\n"
+      "is refused (nothing is written); with --dry-run, 1 when something would\n"
+      "change.\n";
   return text;
 }
 
@@ -302,6 +368,9 @@ Options Parse(int argc, char** argv) {
     throw UsageError{"option '--raw' needs '--diff' or '--fields'"};
   if (o.action == Action::kFields && o.directory)
     throw UsageError{"option '--fields' takes no DIRECTORY"};
+  // --dry-run serves --set and --delete-area too.
+  if (o.action == Action::kSet && o.import.dry_run && !o.import.update && o.import.sources.empty())
+    o.import_option = false;
   if (o.import_option && o.action != Action::kImport)
     throw UsageError{"options '--titles', '--update' and '--dry-run' need '--import'"};
   if (o.action == Action::kImport) {
@@ -341,6 +410,15 @@ int RunAction(const Options& o) {
         break;
       case Action::kFields:
         status = Fields(r);
+        break;
+      case Action::kGet:
+        status = GetField(r, o.get_name);
+        break;
+      case Action::kSet:
+        status = SetFields(r, o.changes, o.import.dry_run);
+        break;
+      case Action::kAreas:
+        status = ListAreas(r);
         break;
       case Action::kNone:
         break;

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "store/image.h"
+
 namespace tavel::cli {
 
 struct Request {
@@ -13,6 +15,10 @@ struct Request {
   bool utf8 = false;                     // --export in UTF-8 with LF
   bool raw = false;                      // --diff and --fields: the texts' slack too
 };
+
+// The pair whole, as the readers take it (no lock, a save left unfinished
+// settled first); nullopt when a file is missing, which it reports.
+std::optional<PairImage> ReadConfiguration(const Request& r);
 
 int Check(const Request& r);
 int Dump(const Request& r);

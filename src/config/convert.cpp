@@ -65,4 +65,22 @@ bool IsInteger(std::string_view text) {
   return ParseInteger(text, v);
 }
 
+std::optional<int32_t> ReadInteger(std::string_view text) {
+  int32_t v = 0;
+  if (!ParseInteger(text, v)) return std::nullopt;
+  return v;
+}
+
+void TrimLeft(std::string& text) {
+  size_t n = 0;
+  while (n < text.size() && text[n] == ' ') ++n;
+  text.erase(0, n);
+}
+
+std::string UpperCaseStr(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return text;
+}
+
 }  // namespace tavel

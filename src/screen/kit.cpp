@@ -102,18 +102,6 @@ void CursorShape(bool insert) {
     SetCursorType(mono ? 12 : 6, mono ? 13 : 7);
 }
 
-void TrimLeft(std::string& text) {
-  size_t n = 0;
-  while (n < text.size() && text[n] == ' ') ++n;
-  text.erase(0, n);
-}
-
-std::string UpperCaseStr(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return text;
-}
-
 void Beep(uint8_t silent) {
   if (silent == 0) {
     ToneOn(4000);

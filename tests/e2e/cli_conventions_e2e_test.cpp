@@ -62,7 +62,7 @@ TEST_F(CliConventionsE2e, OptionsFollowGnuConventions) {
       {"--c .", 0, "", ""},
       {"--du", 0, dump.out, ""},
       {"--d", 2, "",
-       "tavelsetup: option '--d' is ambiguous; possibilities: '--dump' '--dry-run' '--diff'\n" +
+       "tavelsetup: option '--d' is ambiguous; possibilities: '--dump' '--dry-run' '--diff' '--delete-area'\n" +
            kTryHelp},
       {". --dump", 0, dump.out, ""},
       {"--exp=-", 0, profile.out, ""},
