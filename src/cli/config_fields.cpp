@@ -172,10 +172,14 @@ std::string Named(const PairImage& image, const Target& t) {
 // rest cut, as typing stops there), in upper case where the editor keeps it
 // so. `cut` tells how many characters were cut.
 std::string TypedText(const std::string& value, uint8_t typed, bool upper, size_t& cut) {
+  auto control = [] { Refuse("holds a control character, which the editor does not take"); };
+  for (const char c : value)
+    if (uint8_t(c) < 32 || c == 127) control();
   const auto text = dos::Utf8ToCp437(value);
   if (!text) Refuse("holds a character outside code page 437");
+  // The glyphs of the control codes are no keys either.
   for (const char c : *text)
-    if (uint8_t(c) < 32) Refuse("holds a control character, which the editor does not take");
+    if (uint8_t(c) < 32) control();
   std::string s = *text;
   cut = s.size() > typed ? s.size() - typed : 0;
   if (cut > 0) s.resize(typed);
