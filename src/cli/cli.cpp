@@ -201,18 +201,19 @@ const OptionEntry kOptions[] = {
     // One field from the shell, and the areas.
     {"get", 0, "NAME",
      "print one field's value; NAME as --diff names fields:\n"
-     "SysOp, Akas[2], area[FIDO.SYSOP].OriginNumber, area[12].Title\n"
-     "(an area by its tag or its number, -1 the last)",
+     "SysOp, Akas[2], area[FIDO.SYSOP].OriginNumber or\n"
+     "area[12].Title (an area by its tag or number, -1 the last)",
      TakeGet},
     {"set", 0, "NAME=VALUE",
-     "set a field as the screen's editor takes VALUE (yes or no\n"
-     "for a switch, a kind by its name or number) and save;\n"
-     "may be repeated, taken in order; area[+].NAME=VALUE\n"
-     "appends an area. Prints the changes as --diff does",
+     "set a field as the screen's editor takes VALUE\n"
+     "(yes or no for a switch, a kind by its name or number)\n"
+     "and save; may be repeated, taken in order;\n"
+     "area[+].NAME=VALUE appends an area. Prints the changes\n"
+     "as --diff does; --dry-run writes nothing",
      TakeChange},
     {"delete-area", 0, "TAG|N",
-     "delete the area of that tag or number and save; may be\n"
-     "repeated, and given with --set",
+     "delete the area of that tag or number and save;\n"
+     "may be repeated, and given with --set",
      TakeChange},
     {"areas", 0, nullptr,
      "list the areas: number, kind, tag, title, path, origin and\n"
