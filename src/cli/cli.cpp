@@ -182,7 +182,9 @@ const OptionEntry kOptions[] = {
      "with --import: an area whose tag AREAS.PRM already has\n"
      "takes the imported path and title instead of being left out",
      SetImportFlag<&ImportRequest::update>},
-    {"dry-run", 0, nullptr, "with --import: show what would change; write nothing",
+    {"dry-run", 0, nullptr,
+     "with --import, --set or --delete-area: show what would\n"
+     "change; write nothing",
      SetImportFlag<&ImportRequest::dry_run>},
     {"diff", 0, "OTHER",
      "what differs between the files and their backups TAVEL.BAK\n"

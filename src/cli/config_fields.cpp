@@ -195,11 +195,11 @@ std::optional<bool> SwitchValue(const std::string& value) {
   return std::nullopt;
 }
 
-// A number of the picker or of the attributes: the whole text an integer.
+// A number of a picker, of the attributes or of a zone: the whole text an
+// integer as the editors read one (leading blanks, "$" and hexadecimal).
 int32_t Number(const std::string& value, int32_t low, int32_t high, const std::string& what) {
   const auto n = ReadInteger(value);
-  if (!n || value.empty() || value[0] == ' ' || *n < low || *n > high)
-    Refuse("\"" + EscapeControls(value) + "\" is not " + what);
+  if (!n || *n < low || *n > high) Refuse("\"" + EscapeControls(value) + "\" is not " + what);
   return *n;
 }
 
@@ -212,8 +212,7 @@ void SetAreaByte(const PairImage& image, AreaRec& a, const FieldSpec& f, const s
     auto kind = KindNamed(value);
     if (!kind) {
       const auto n = ReadInteger(value);
-      if (n && *n >= kKindLocal && *n <= kKindPassthru && !value.empty() && value[0] != ' ')
-        kind = uint8_t(*n);
+      if (n && *n >= kKindLocal && *n <= kKindPassthru) kind = uint8_t(*n);
     }
     if (!kind)
       Refuse("\"" + EscapeControls(value) + "\" is not a kind (Local, EchoMail, NetMail or 1-3)");

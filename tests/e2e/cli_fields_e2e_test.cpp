@@ -159,6 +159,9 @@ TEST_F(CliFieldsE2e, SetTakesAndRefusesValuesAsTheEditorsDo) {
       {"--set=QuoteHeader=" + std::string(71, 'q'), 0,
        "TAVEL.PRM: QuoteHeader: \"On <%d  %h> %f writes:\" -> \"" + std::string(70, 'q') + "\"\n",
        "tavelsetup: QuoteHeader: cut to the 70", "QuoteHeader", std::string(70, 'q')},
+      {"--set=TossLog=" + std::string(67, 'l'), 0,
+       "TAVEL.PRM: TossLog: \"\" -> \"" + std::string(66, 'L') + "\"\n",
+       "tavelsetup: TossLog: cut to the 66", "TossLog", std::string(66, 'L')},
       {"--set=TossLog=c:/log", 0, "TAVEL.PRM: TossLog: \"\" -> \"C:/LOG\"\n", "", "TossLog",
        "C:/LOG"},
       {"--set=NodelPath=nowhere", 0, "TAVEL.PRM: NodelPath: \"\" -> \"NOWHERE\"\n",
@@ -186,6 +189,8 @@ TEST_F(CliFieldsE2e, SetTakesAndRefusesValuesAsTheEditorsDo) {
        "tavelsetup: Akas[0]: is 24 characters long, more than the 23 its editor takes; " + kNothing,
        "Akas[0]", "2:280/2.0"},
       // Domains: the zone read as the domains editor reads it, the name cut.
+      {"--set='Domains[0].zone= 7'", 0, "TAVEL.PRM: Domains[0].zone: 2 -> 7\n", "",
+       "Domains[0].zone", "7"},
       {"--set='Domains[0].zone=$1F'", 0, "TAVEL.PRM: Domains[0].zone: 2 -> 31\n", "",
        "Domains[0].zone", "31"},
       {"--set='Domains[0].zone=256'", 1, "",
