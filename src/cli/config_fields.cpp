@@ -149,7 +149,7 @@ Target Resolve(PairImage& image, const std::string& name,
 }
 
 // The field's value as --diff shows it, a text without its quotes.
-std::string Shown(const PairImage& image, const Target& t) {
+std::string ValueText(const PairImage& image, const Target& t) {
   const std::vector<FieldValue> values =
       t.area < 0 ? ParamValues(image.params) : AreaValues(image.areas[size_t(t.area)]);
   for (const FieldValue& v : values)
@@ -344,7 +344,7 @@ int GetField(const Request& r, const std::string& name) {
   if (!image) return dos::kFileNotFound;
   try {
     const Target t = Resolve(*image, name);
-    Out(Shown(*image, t) + "\n");
+    Out(ValueText(*image, t) + "\n");
   } catch (const Refused& e) {
     Err("tavelsetup: " + e.line);
     return 1;
