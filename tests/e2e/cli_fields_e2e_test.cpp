@@ -5,6 +5,8 @@
 // and the forms of the editors in --load's JSON.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -375,6 +377,31 @@ TEST_F(CliFieldsE2e, AreasOneALineOnATerminalAndInAPipe) {
             " 2  EchoMail  FIDO.SYSOP  Sysops       C:\\MAIL\\SYSOP\\       4    0\r\n"
             " 3  Passthru  FIDO.PASS   Passing      C:\\MAIL\\PASS\\        1    0\r\n"
             " 4  EchoMail  FIDO.NET    Fido net     C:\\MAIL\\FNET\\        1    0\r\n");
+}
+
+// --help lists the four options, each within 79 columns.
+TEST_F(CliFieldsE2e, HelpListsTheOptionsWithin79Columns) {
+  const Result help = Cli("--help");
+  ASSERT_EQ(help.status, 0);
+  std::istringstream lines(help.out);
+  std::string line, option;
+  std::set<std::string> seen;
+  while (std::getline(lines, line)) {
+    if (line.rfind("      --", 0) == 0) option = line.substr(6, line.find_first_of("=[ ", 6) - 6);
+    if (line.empty()) option.clear();
+    if (option != "--get" && option != "--set" && option != "--delete-area" && option != "--areas")
+      continue;
+    seen.insert(option);
+    EXPECT_LE(line.size(), 79u) << line;
+  }
+  EXPECT_EQ(seen, (std::set<std::string>{"--get", "--set", "--delete-area", "--areas"}));
+
+  // The manual page has an entry of its own for each.
+  const std::string manual = ReadText(fs::path(TAVEL_SOURCE_DIR) / "docs" / "tavelsetup.1");
+  for (const char* entry :
+       {".TP\n.BI \\-\\-get= NAME\n", ".TP\n.BI \\-\\-set= NAME = VALUE\n",
+        ".TP\n.BI \\-\\-delete\\-area= TAG\\fR|\\fPN\n", ".TP\n.B \\-\\-areas\n"})
+    EXPECT_NE(manual.find(entry), std::string::npos) << entry;
 }
 
 // --load takes what the screen takes: an address in the editor's forms, a
