@@ -139,7 +139,9 @@ void TakeChange(Options& o, const OptionEntry& entry, const std::string& value) 
     if (value.empty()) throw UsageError{"option '--delete-area' needs an area's tag or number"};
     c.name = value;
   } else {
-    const size_t eq = value.find('=');
+    // An area's tag may hold "=": the name ends after its "]." then.
+    const size_t area_end = value.rfind("area[", 0) == 0 ? value.find("].") : std::string::npos;
+    const size_t eq = value.find('=', area_end == std::string::npos ? 0 : area_end);
     if (eq == std::string::npos || eq == 0)
       throw UsageError{"option '--set' needs NAME=VALUE, as --set=SysOp='Joe Smith'"};
     c.name = value.substr(0, eq);

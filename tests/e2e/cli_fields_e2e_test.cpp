@@ -289,6 +289,8 @@ TEST_F(CliFieldsE2e, SetTakesAndRefusesValuesAsTheEditorsDo) {
        "TAVEL.PRM: SysOp: \"Joe Smith\" -> \"Ann\"\nAREAS.PRM: area 1 deleted: \"Netmail\"\n"
        "AREAS.PRM: area 3 deleted: \"Passing\" (FIDO.PASS)\n",
        "", "area[1].Tag", "FIDO.SYSOP"},
+      {"--set='area[A=B].Title=x'", 1, "", "tavelsetup: area[A=B].Title: no area has the tag A=B\n",
+       "area[1].Title", "Netmail"},
       {"--delete-area=FIDO.NONE", 1, "",
        "tavelsetup: --delete-area=FIDO.NONE: no area has the tag FIDO.NONE\n", "area[-1].Tag",
        "FIDO.NET"},
