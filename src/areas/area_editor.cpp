@@ -11,6 +11,7 @@
 #include "session/state.h"
 #include "settings/directories.h"
 #include "settings/menus.h"
+#include "store/values.h"
 
 namespace tavel {
 
@@ -50,16 +51,8 @@ int Y(int row) {
 }
 
 std::string_view KindWord(uint8_t kind) {
-  switch (kind) {
-    case kKindLocal:
-      return "Local";
-    case kKindEcho:
-      return "EchoMail";
-    case kKindNet:
-      return "NetMail";
-    default:
-      return {};  // not a kind this editor sets: nothing is shown
-  }
+  // Nothing is shown for a kind this editor does not set.
+  return kind == kKindPassthru ? std::string_view() : KindName(kind);
 }
 
 // The address and origin a number stands for; a number outside the table
@@ -124,13 +117,14 @@ void DrawForm(const AreaRec& a, int number, int current) {
   HelpLine(Info(current).help);
 }
 
-// Edits a text field from column 15 of its row; true when the stored text
-// changed. With `upper` the result is stored in upper case however the edit
-// ended.
-bool EditText(AreaRec& a, StrField f, int row, int max_length, bool upper) {
+// Edits a text field from column 15 of its row, as long as the catalogue's
+// editor takes it; true when the stored text changed. A field kept in upper
+// case is stored so however the edit ended.
+bool EditText(AreaRec& a, StrField f, int row) {
+  const fields::FieldSpec& spec = fields::FieldAt(fields::kAreaFields, f.offset);
   const std::string before = a.Get(f);
-  std::string value = EditField({.column = 15, .row = row, .max_length = max_length}, before).value;
-  if (upper) value = UpperCaseStr(value);
+  std::string value = EditField({.column = 15, .row = row, .max_length = spec.typed}, before).value;
+  if (spec.upper) value = UpperCaseStr(value);
   if (value == before) return false;
   a.Set(f, value);
   return true;
@@ -139,10 +133,10 @@ bool EditText(AreaRec& a, StrField f, int row, int max_length, bool upper) {
 void ChangeField(AreaRec& a, int number, int field) {
   switch (field) {
     case kTitle:
-      if (EditText(a, ar::Title, Info(kTitle).row, ar::Title.max, false)) ConfigChanged = true;
+      if (EditText(a, ar::Title, Info(kTitle).row)) ConfigChanged = true;
       break;
     case kPath:
-      if (EditText(a, ar::Path, Info(kPath).row, 64, true)) ConfigChanged = true;
+      if (EditText(a, ar::Path, Info(kPath).row)) ConfigChanged = true;
       DrawForm(a, number, field);
       CheckPath(fields::FieldAt(fields::kAreaFields, ar::Path.offset).rule, a.Get(ar::Path));
       return;
@@ -165,7 +159,7 @@ void ChangeField(AreaRec& a, int number, int field) {
       ConfigChanged = true;
       break;
     case kTag:
-      if (EditText(a, ar::Tag, Info(kTag).row, ar::Tag.max, true)) ConfigChanged = true;
+      if (EditText(a, ar::Tag, Info(kTag).row)) ConfigChanged = true;
       break;
   }
   DrawForm(a, number, field);

@@ -11,6 +11,7 @@
 
 #include "cli/area_files.h"
 #include "cli/commands.h"
+#include "cli/config_fields.h"
 #include "cli/diff.h"
 #include "cli/import.h"
 #include "cli/output.h"
@@ -35,7 +36,11 @@ enum class Action {
   kDiff,
   kFields,
   kExportAreas,
-  kCompare
+  kCompare,
+  // One field read or set, and the areas listed.
+  kGet,
+  kSet,
+  kAreas,
 };
 
 struct Options {
@@ -49,6 +54,9 @@ struct Options {
   std::optional<std::string> directory;
   ImportRequest import;  // --import, --titles, --update, --dry-run
   bool import_option = false;
+  // --get's NAME; --set's and --delete-area's changes, in order.
+  std::string get_name;
+  std::vector<FieldChange> changes;
 };
 
 struct UsageError {
@@ -119,7 +127,7 @@ void SetImportFlag(Options& o, const OptionEntry&, const std::string&) {
   o.import_option = true;
 }
 
-// --dry-run, for --import and --export-areas.
+// --dry-run, for --import, --export-areas, --set and --delete-area.
 void TakeDryRun(Options& o, const OptionEntry&, const std::string&) {
   o.import.dry_run = true;
 }
@@ -129,6 +137,34 @@ template <Action A>
 void TakeAreaFile(Options& o, const OptionEntry& entry, const std::string& value) {
   TakeActionOnFile<A>(o, entry, value);
   if (const auto problem = AreaFileUsageProblem(value)) throw UsageError{*problem};
+}
+
+// --get=NAME.
+void TakeGet(Options& o, const OptionEntry& entry, const std::string& value) {
+  if (value.empty()) throw UsageError{"option '--get' needs a field's name"};
+  SetAction(o, Action::kGet, entry);
+  o.get_name = value;
+}
+
+// --set=NAME=VALUE and --delete-area=TAG|N, each taken in order.
+void TakeChange(Options& o, const OptionEntry& entry, const std::string& value) {
+  FieldChange c;
+  c.delete_area = std::strcmp(entry.name, "delete-area") == 0;
+  if (c.delete_area) {
+    if (value.empty()) throw UsageError{"option '--delete-area' needs an area's tag or number"};
+    c.name = value;
+  } else {
+    // An area's tag may hold "=": the name ends after its "]." then.
+    const size_t area_end = value.rfind("area[", 0) == 0 ? value.find("].") : std::string::npos;
+    const size_t eq = value.find('=', area_end == std::string::npos ? 0 : area_end);
+    if (eq == std::string::npos || eq == 0)
+      throw UsageError{"option '--set' needs NAME=VALUE, as --set=SysOp='Joe Smith'"};
+    c.name = value.substr(0, eq);
+    c.value = value.substr(eq + 1);
+  }
+  // Both are one action: the changes of one save.
+  if (o.action != Action::kSet) SetAction(o, Action::kSet, entry);
+  o.changes.push_back(std::move(c));
 }
 
 const OptionEntry kOptions[] = {
@@ -166,8 +202,8 @@ const OptionEntry kOptions[] = {
      "takes the imported path and title instead of being left out",
      SetImportFlag<&ImportRequest::update>},
     {"dry-run", 0, nullptr,
-     "with --import or --export-areas: show what would change;\n"
-     "write nothing",
+     "with --import, --export-areas, --set or --delete-area:\n"
+     "show what would change; write nothing",
      TakeDryRun},
     {"diff", 0, "OTHER",
      "what differs between the files and their backups TAVEL.BAK\n"
@@ -195,6 +231,27 @@ const OptionEntry kOptions[] = {
      "FILE (KIND as --export-areas) disagree, one line each: an\n"
      "area only in one, another path, title or AKA",
      TakeAreaFile<Action::kCompare>},
+    // One field from the shell, and the areas.
+    {"get", 0, "NAME",
+     "print one field's value; NAME as --diff names fields:\n"
+     "SysOp, Akas[2], area[FIDO.SYSOP].OriginNumber or\n"
+     "area[12].Title (an area by its tag or number, -1 the last)",
+     TakeGet},
+    {"set", 0, "NAME=VALUE",
+     "set a field as the screen's editor takes VALUE\n"
+     "(yes or no for a switch, a kind by its name or number)\n"
+     "and save; may be repeated, taken in order;\n"
+     "area[+].NAME=VALUE appends an area. Prints the changes\n"
+     "as --diff does; --dry-run writes nothing",
+     TakeChange},
+    {"delete-area", 0, "TAG|N",
+     "delete the area of that tag or number and save;\n"
+     "may be repeated, and given with --set",
+     TakeChange},
+    {"areas", 0, nullptr,
+     "list the areas: number, kind, tag, title, path, origin and\n"
+     "address number; separated by tabs when not on a terminal",
+     TakeAction<Action::kAreas>},
 };
 
 // getopt_long's code of an option: its short name, else a number past every
@@ -256,7 +313,10 @@ std::string Usage() {
       "beside the pair is another user's, a link, a FIFO or a file of several names\n"
       "(nothing is changed). --diff and --fields: 0 nothing differs, 1 something\n"
       "differs (--diff), 2 trouble. --compare: 0 AREAS.PRM and the list agree, 1\n"
-      "they do not, 2 trouble.\n";
+      "they do not, 2 trouble.\n"
+      "--get: 1 when NAME names no field. --set and --delete-area: 1 when a value\n"
+      "is refused (nothing is written); with --dry-run, 1 when something would\n"
+      "change.\n";
   return text;
 }
 
@@ -340,8 +400,11 @@ Options Parse(int argc, char** argv) {
   }
   if (o.utf8 && o.action != Action::kExport && o.action != Action::kExportAreas)
     throw UsageError{"option '--utf8' needs '--export' or '--export-areas'"};
-  if (o.import.dry_run && o.action != Action::kImport && o.action != Action::kExportAreas)
-    throw UsageError{"option '--dry-run' needs '--import' or '--export-areas'"};
+  if (o.import.dry_run && o.action != Action::kImport && o.action != Action::kExportAreas &&
+      o.action != Action::kSet)
+    throw UsageError{
+        "option '--dry-run' needs '--import', '--export-areas', '--set' or "
+        "'--delete-area'"};
   if (o.raw && o.action != Action::kDiff && o.action != Action::kFields)
     throw UsageError{"option '--raw' needs '--diff' or '--fields'"};
   if (o.action == Action::kFields && o.directory)
@@ -391,6 +454,15 @@ int RunAction(const Options& o) {
         break;
       case Action::kCompare:
         status = CompareAreas({o.directory, o.file, o.utf8, o.import.dry_run});
+        break;
+      case Action::kGet:
+        status = GetField(r, o.get_name);
+        break;
+      case Action::kSet:
+        status = SetFields(r, o.changes, o.import.dry_run);
+        break;
+      case Action::kAreas:
+        status = ListAreas(r);
         break;
       case Action::kNone:
         break;

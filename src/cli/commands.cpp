@@ -144,10 +144,14 @@ int Check(const Request& r) {
   return problems.empty() && !kept ? 0 : 1;
 }
 
-int Dump(const Request& r) {
+std::optional<PairImage> ReadConfiguration(const Request& r) {
   const Places where = Where(r);
   Settle(where);
-  const auto image = ReadImage(where, true);
+  return ReadImage(where, true);
+}
+
+int Dump(const Request& r) {
+  const auto image = ReadConfiguration(r);
   if (!image) return dos::kFileNotFound;
   Out(DumpJson(*image));
   return 0;

@@ -16,6 +16,10 @@ struct Request {
   bool raw = false;                      // --diff and --fields: the texts' slack too
 };
 
+// The pair whole, as the readers take it (no lock, a save left unfinished
+// settled first); nullopt when a file is missing, which it reports.
+std::optional<PairImage> ReadConfiguration(const Request& r);
+
 int Check(const Request& r);
 int Dump(const Request& r);
 int Load(const Request& r);

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/cp437.h"
+
 namespace tavel {
 
 namespace {
@@ -63,6 +65,22 @@ int32_t StrToInt(std::string_view text) {
 bool IsInteger(std::string_view text) {
   int32_t v = 0;
   return ParseInteger(text, v);
+}
+
+std::optional<int32_t> ReadInteger(std::string_view text) {
+  int32_t v = 0;
+  if (!ParseInteger(text, v)) return std::nullopt;
+  return v;
+}
+
+void TrimLeft(std::string& text) {
+  size_t n = 0;
+  while (n < text.size() && text[n] == ' ') ++n;
+  text.erase(0, n);
+}
+
+std::string UpperCaseStr(std::string text) {
+  return AsciiUpper(text);
 }
 
 }  // namespace tavel

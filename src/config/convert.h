@@ -1,7 +1,9 @@
-// Typed text read as a number.
+// Typed text: read as a number, its leading blanks dropped, upper-cased.
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace tavel {
@@ -12,5 +14,11 @@ namespace tavel {
 int32_t StrToInt(std::string_view text);
 // Whether the text reads as an integer by the same rules (a board number).
 bool IsInteger(std::string_view text);
+// The integer the text reads as by the same rules; nullopt when it reads as
+// none.
+std::optional<int32_t> ReadInteger(std::string_view text);
+
+void TrimLeft(std::string& text);            // removes leading blanks (code 32 only)
+std::string UpperCaseStr(std::string text);  // a-z to A-Z, nothing else
 
 }  // namespace tavel

@@ -104,16 +104,6 @@ void CursorShape(bool insert) {
     SetCursorType(mono ? 12 : 6, mono ? 13 : 7);
 }
 
-void TrimLeft(std::string& text) {
-  size_t n = 0;
-  while (n < text.size() && text[n] == ' ') ++n;
-  text.erase(0, n);
-}
-
-std::string UpperCaseStr(std::string text) {
-  return AsciiUpper(text);
-}
-
 void Beep(uint8_t silent) {
   if (silent == 0) {
     ToneOn(4000);

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "config/convert.h"
 #include "platform/scan_codes.h"
 #include "screen/console.h"
 
@@ -51,8 +52,7 @@ void CursorShape(bool insert);  // insert (lower half) or normal; always visible
 
 // ---- Strings -----------------------------------------------------------------
 
-void TrimLeft(std::string& text);            // removes leading blanks (code 32 only)
-std::string UpperCaseStr(std::string text);  // a-z to A-Z, nothing else
+// TrimLeft and UpperCaseStr: config/convert.h.
 
 // ---- Sound -------------------------------------------------------------------
 

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-#include "config/convert.h"
 #include "screen/editors.h"
 #include "screen/kit.h"
 #include "screen/menu.h"
@@ -15,21 +14,6 @@ namespace tavel {
 
 namespace {
 constexpr int kLines = 11;  // the main address and ten AKAs
-constexpr size_t kMaxMainText = 255;
-
-// The part of `rest` before the first `sep`; `rest` loses it and the
-// separator. Empty, and `rest` untouched, when there is no `sep`.
-std::string TakePart(std::string& rest, char sep) {
-  const size_t pos = rest.find(sep);
-  if (pos == std::string::npos) return {};
-  std::string part = rest.substr(0, pos);
-  rest.erase(0, pos + 1);
-  return part;
-}
-
-int16_t LowWord(int32_t v) {
-  return static_cast<int16_t>(static_cast<uint16_t>(v));
-}
 
 void DrawList(int current) {
   Window(1, 6, 79, 18);
@@ -65,25 +49,6 @@ std::string AddressLineText(int line) {
 void DrawAddressLines(int column, int first_row, int highlighted) {
   for (int line = 1; line <= kLines; ++line)
     WriteBarLine(column, first_row + line - 1, AddressLineText(line), line == highlighted);
-}
-
-void ParseAddressText(std::string_view text, Address4D& address, std::string& rebuilt) {
-  std::string rest(text);
-  TrimLeft(rest);
-  const std::string zone = TakePart(rest, ':');
-  const std::string net = TakePart(rest, '/');
-  const size_t dot = rest.find('.');
-  const bool has_point = dot != std::string::npos;
-  const std::string node = has_point ? rest.substr(0, dot) : rest;
-  const std::string point = has_point ? rest.substr(dot + 1) : std::string();
-
-  address.zone = static_cast<uint8_t>(StrToInt(zone));
-  address.net = LowWord(StrToInt(net));
-  address.node = LowWord(StrToInt(node));
-  address.point = has_point ? LowWord(StrToInt(point)) : int16_t{0};
-
-  rebuilt = zone + ":" + net + "/" + node + (has_point ? "." + point : std::string(".0"));
-  if (rebuilt.size() > kMaxMainText) rebuilt.resize(kMaxMainText);
 }
 
 void AddressesEditor() {

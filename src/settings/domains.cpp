@@ -10,6 +10,7 @@
 #include "session/state.h"
 #include "settings/addresses.h"
 #include "settings/menus.h"
+#include "store/fields.h"
 
 namespace tavel {
 
@@ -17,6 +18,11 @@ namespace {
 
 constexpr int kEntries = 20;
 constexpr size_t kShownName = 30;
+
+// The name's field, as long as the catalogue's editor takes it.
+int NameTyped() {
+  return fields::FieldAt(fields::kParamFields, gp::Domain(1)).typed;
+}
 
 void DrawPanel() {
   DrawFrame(1, 7, 40, 19, kBlack, ListFrameColour());
@@ -54,7 +60,7 @@ void EditEntry(int i) {
     Params.Set(gp::DomainZone(i), static_cast<uint8_t>(StrToInt(zone)));
     DrawList(i);
 
-    const FieldEdit name = EditField({.column = 49, .row = 3 + i, .max_length = 30},
+    const FieldEdit name = EditField({.column = 49, .row = 3 + i, .max_length = NameTyped()},
                                      Params.Get(gp::DomainName(i)), true);
     Params.Set(gp::DomainName(i), name.value);
     ConfigChanged = true;

@@ -6,6 +6,7 @@
 #include "session/state.h"
 #include "settings/managers.h"
 #include "settings/menus.h"
+#include "store/values.h"
 
 namespace tavel {
 namespace {
@@ -65,11 +66,7 @@ void StepSwap() {
 // Toggles a switch. The tear line and the PID line are never both off:
 // switching one off switches the other on.
 void Toggle(ByteField f) {
-  Params.Set(f, Params.Get(f) == 0 ? 1 : 0);
-  if (f.offset == gp::PutTearLine.offset && Params.Get(gp::PutTearLine) == 0)
-    Params.Set(gp::PutPidLine, 1);
-  if (f.offset == gp::PutPidLine.offset && Params.Get(gp::PutPidLine) == 0)
-    Params.Set(gp::PutTearLine, 1);
+  SetSwitch(Params, f, Params.Get(f) == 0);
 }
 
 void EditQuoteLine() {

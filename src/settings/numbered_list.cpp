@@ -6,18 +6,22 @@
 #include "screen/kit.h"
 #include "screen/menu.h"
 #include "session/state.h"
+#include "store/fields.h"
 
 namespace tavel {
 namespace {
 
 constexpr int kLines = 10;
 constexpr int kTextColumn = 5;
-constexpr int kEditLength = 74;
+// As the catalogue has it for the origins, macros and shells alike.
+int EditLength() {
+  return fields::FieldAt(fields::kParamFields, gp::Origin(1).offset).typed;
+}
 
 void EditLine(const NumberedList& list, int n) {
   const std::string before = Params.Get(list.field(n));
   const std::string text =
-      EditField({.column = kTextColumn, .row = list.top + n, .max_length = kEditLength}, before)
+      EditField({.column = kTextColumn, .row = list.top + n, .max_length = EditLength()}, before)
           .value;
   if (text != before) {
     Params.Set(list.field(n), text);

@@ -62,6 +62,12 @@ struct FieldSpec {
   Rule rule = Rule::kNone;
   uint8_t low = 0, high = 0;
   const char* what = nullptr;  // the field as a range problem names it
+  // What the screen's editor takes: at most `typed` characters (a text, an
+  // address, a domain's name), kept in upper case with `upper`; `edited`
+  // false when no editor changes the field.
+  uint8_t typed = 0;
+  bool upper = false;
+  bool edited = true;
 
   constexpr FieldSpec New(uint8_t v) const {
     FieldSpec f = *this;
@@ -94,6 +100,17 @@ struct FieldSpec {
   constexpr FieldSpec LeftOut() const {
     FieldSpec f = *this;
     f.profile = InProfile::kLeftOut;
+    return f;
+  }
+  constexpr FieldSpec Typed(uint8_t n, bool up = false) const {
+    FieldSpec f = *this;
+    f.typed = n;
+    f.upper = up;
+    return f;
+  }
+  constexpr FieldSpec NotEdited() const {
+    FieldSpec f = *this;
+    f.edited = false;
     return f;
   }
   constexpr FieldSpec Check(Rule r, uint8_t lo = 0, uint8_t hi = 0, const char* w = nullptr) const {
@@ -133,31 +150,41 @@ inline constexpr FieldSpec kParamFields[] = {
     Byte("FormatVersion", gp::FormatVersion)
         .New(gp::kCurrentFormatVersion)
         .LeftOut()
-        .Check(Rule::kCurrent),
-    Byte("FormatRevision", gp::FormatRevision).New(gp::kCurrentFormatRevision).LeftOut(),
-    Text("SysOp", gp::SysOp).NamedLine(),
+        .Check(Rule::kCurrent)
+        .NotEdited(),
+    Byte("FormatRevision", gp::FormatRevision)
+        .New(gp::kCurrentFormatRevision)
+        .LeftOut()
+        .NotEdited(),
+    Text("SysOp", gp::SysOp).NamedLine().Typed(gp::SysOp.max),
     // Written from the main address as typed.
-    Address("MainAddress", gp::MainAddress).Line("Node"),
+    Address("MainAddress", gp::MainAddress).Line("Node").Typed(23),
     Texts("Origins", gp::Origin(1), gp::Origin(2), gp::kOrigins)
         .New("Tavel default origin")
-        .Line("Origin"),
-    Text("QbbsPath", gp::QbbsPath).NamedLine().Check(Rule::kDirectory),
-    Text("UserList_1", gp::UserList_1).NamedLine().Check(Rule::kFileWhenSet),
-    Text("UserList_2", gp::UserList_2).NamedLine().Check(Rule::kFileWhenSet),
-    Text("TossLog", gp::TossLog).NamedLine(),
-    Text("EchoFile", gp::EchoFile).NamedLine().Check(Rule::kFileWhenSet),
+        .Line("Origin")
+        .Typed(74),
+    Text("QbbsPath", gp::QbbsPath).NamedLine().Check(Rule::kDirectory).Typed(66, true),
+    Text("UserList_1", gp::UserList_1).NamedLine().Check(Rule::kFileWhenSet).Typed(66, true),
+    Text("UserList_2", gp::UserList_2).NamedLine().Check(Rule::kFileWhenSet).Typed(66, true),
+    Text("TossLog", gp::TossLog).NamedLine().Typed(66, true),
+    Text("EchoFile", gp::EchoFile).NamedLine().Check(Rule::kFileWhenSet).Typed(66, true),
     Switch("SwapEnabled", gp::SwapEnabled).Line("DiskSwap"),
     Switch("SwapToEms", gp::SwapToEms).Line("EMSSwap"),
     Switch("NoSound", gp::NoSound).SwitchLine("NoSound"),
     Switch("ScanArea", gp::ScanArea).SwitchLine("ScanArea"),
-    Texts("Macros", gp::Macro(1), gp::Macro(2), gp::kMacros).Line("Macro"),
-    Texts("Shells", gp::Shell(1), gp::Shell(2), gp::kShells).Line("Shell"),
-    Text("Swap", gp::Swap).NamedLine().Check(Rule::kDirectory),
-    Text("NodelPath", gp::NodelPath).NamedLine().Check(Rule::kDirectory),
-    Addresses("Akas", gp::Aka(1), gp::Aka(2), gp::kAkas).Line("Aka"),
-    Domains("Domains", gp::Domain(1), gp::Domain(2), gp::kDomains).Line("Zone"),
+    Texts("Macros", gp::Macro(1), gp::Macro(2), gp::kMacros).Line("Macro").Typed(74),
+    Texts("Shells", gp::Shell(1), gp::Shell(2), gp::kShells).Line("Shell").Typed(74),
+    Text("Swap", gp::Swap).NamedLine().Check(Rule::kDirectory).Typed(66, true),
+    Text("NodelPath", gp::NodelPath).NamedLine().Check(Rule::kDirectory).Typed(66, true),
+    Addresses("Akas", gp::Aka(1), gp::Aka(2), gp::kAkas).Line("Aka").Typed(23),
+    // The zone is typed in 3 columns, the name in `typed`.
+    Domains("Domains", gp::Domain(1), gp::Domain(2), gp::kDomains).Line("Zone").Typed(30),
     Switch("UseDomains", gp::UseDomains).SwitchLine("Use Domains"),
-    Text("QuoteHeader", gp::QuoteHeader).New("On <%d  %h> %f writes:").Line("Quote header"),
+    // The line editor's 70 characters.
+    Text("QuoteHeader", gp::QuoteHeader)
+        .New("On <%d  %h> %f writes:")
+        .Line("Quote header")
+        .Typed(70),
     Switch("TranslateNumbers", gp::TranslateNumbers)
         .New(1)
         .SwitchLine("Translate QuickBBS message numbers"),
@@ -167,8 +194,8 @@ inline constexpr FieldSpec kParamFields[] = {
 };
 
 inline constexpr FieldSpec kAreaFields[] = {
-    Text("Title", ar::Title).New("Tavel default area title").Line("Area"),
-    Text("Path", ar::Path).NewIsDir().Line().Check(Rule::kAreaPath),
+    Text("Title", ar::Title).New("Tavel default area title").Line("Area").Typed(ar::Title.max),
+    Text("Path", ar::Path).NewIsDir().Line().Check(Rule::kAreaPath).Typed(64, true),
     Byte("Kind", ar::Kind)
         .New(kKindNet)
         .Line()
@@ -177,7 +204,7 @@ inline constexpr FieldSpec kAreaFields[] = {
         .New(1)
         .LeftOut()
         .Check(Rule::kRange, 1, gp::kOrigins, "origin number"),
-    Text("Tag", ar::Tag).Line().Check(Rule::kEchoTag),
+    Text("Tag", ar::Tag).Line().Check(Rule::kEchoTag).Typed(ar::Tag.max, true),
     Byte("DefaultAttributes", ar::DefaultAttributes).LeftOut(),
     Byte("AkaNumber", ar::AkaNumber).LeftOut().Check(Rule::kAkaNumber, 0, gp::kAkas, "AKA number"),
 };

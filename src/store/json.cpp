@@ -7,6 +7,7 @@
 
 #include "platform/dos_names.h"
 #include "store/fields.h"
+#include "store/values.h"
 
 namespace tavel {
 namespace {
@@ -133,31 +134,22 @@ std::string TextValue(const Json& v, const std::string& path, uint8_t max) {
   return *text;
 }
 
-// A number of the address text, whole; false when it is not one.
-bool AddressPart(std::string_view s, long min, long max, long& out) {
-  if (s.empty() || (s[0] == '+') || (s.size() > 1 && s[0] == '0') ||
-      (s.size() > 2 && s[0] == '-' && s[1] == '0'))
-    return false;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-  return ec == std::errc() && end == s.data() + s.size() && out >= min && out <= max;
-}
-
+// An address in any form the addresses editor reads in full ("2:280/1",
+// "2:280/1.0").
 Address4D AddressValue(const Json& v, const std::string& path) {
   Expect(v.is_string(), v, path, "an address \"zone:net/node.point\"");
-  const std::string s = v.get<std::string>();
-  const size_t colon = s.find(':'), slash = s.find('/'), dot = s.find('.');
-  long zone = 0, net = 0, node = 0, point = 0;
-  const bool ok =
-      colon != std::string::npos && slash != std::string::npos && dot != std::string::npos &&
-      colon < slash && slash < dot &&
-      AddressPart(std::string_view(s).substr(0, colon), 0, 255, zone) &&
-      AddressPart(std::string_view(s).substr(colon + 1, slash - colon - 1), -32768, 32767, net) &&
-      AddressPart(std::string_view(s).substr(slash + 1, dot - slash - 1), -32768, 32767, node) &&
-      AddressPart(std::string_view(s).substr(dot + 1), -32768, 32767, point);
-  if (!ok)
+  Address4D a;
+  if (ReadAddress(v.get<std::string>(), a))
     Fail(path,
          v.dump() + " is not an address zone:net/node.point (zone 0-255, the others -32768-32767)");
-  return {uint8_t(zone), int16_t(net), int16_t(node), int16_t(point)};
+  return a;
+}
+
+// A kind of area: its code, or its word in any case ("EchoMail").
+uint8_t KindValue(const Json& v, const std::string& path) {
+  if (!v.is_string()) return ByteValue(v, path);
+  if (const auto kind = KindNamed(v.get<std::string>())) return *kind;
+  Fail(path, v.dump() + " is not a kind (Local, EchoMail, NetMail, Passthru or 1-4)");
 }
 
 template <size_t N>
@@ -183,7 +175,8 @@ void LoadField(const Json& v, const std::string& path, const FieldSpec& f, size_
                Bytes<N>& b) {
   switch (f.kind) {
     case Kind::kByte:
-      b[off] = ByteValue(v, path);
+      b[off] = &f == &fields::FieldAt(kAreaFields, ar::Kind.offset) ? KindValue(v, path)
+                                                                    : ByteValue(v, path);
       break;
     case Kind::kSwitch:
       Expect(v.is_boolean(), v, path, "true or false");

@@ -32,7 +32,7 @@ compopt() { asked+="${asked:+ }$2"; }
 
 every_file='*star.txt|--odd|.hidden|a:b.txt|back\slash.txt|it'"'"'s.txt|my dir|my profile.txt|plain.txt|q"uote.txt|sub|x=y.txt'
 every_dir='--odd|my dir|sub'
-every_option='-h|-V|--help|--version|--check|--dump|--load=|--export=|--utf8|--import|--titles=|--update|--dry-run|--diff|--fields=|--raw|--export-areas|--compare'
+every_option='-h|-V|--help|--version|--check|--dump|--load=|--export=|--utf8|--import|--titles=|--update|--dry-run|--diff|--fields=|--raw|--export-areas|--compare|--get=|--set=|--delete-area=|--areas'
 
 failures=0
 count=0
@@ -68,7 +68,7 @@ expect 'tavelsetup --lo' 'tavelsetup|--lo' '--load=' 'nospace'
 expect 'tavelsetup --utf8 --lo' 'tavelsetup|--utf8|--lo' '--load=' 'nospace'
 # A prefix of two options offers both, each in full.
 expect 'tavelsetup --utf8 --e' 'tavelsetup|--utf8|--e' '--export=|--export-areas' ''
-expect 'tavelsetup --' 'tavelsetup|--' '--help|--version|--check|--dump|--load=|--export=|--utf8|--import|--titles=|--update|--dry-run|--diff|--fields=|--raw|--export-areas|--compare' ''
+expect 'tavelsetup --' 'tavelsetup|--' '--help|--version|--check|--dump|--load=|--export=|--utf8|--import|--titles=|--update|--dry-run|--diff|--fields=|--raw|--export-areas|--compare|--get=|--set=|--delete-area=|--areas' ''
 expect 'tavelsetup -' 'tavelsetup|-' "$every_option" ''
 expect 'tavelsetup --check=' 'tavelsetup|--check|=' '' ''
 # The cursor inside the line: the word up to the cursor counts.
@@ -112,6 +112,24 @@ expect 'tavelsetup -- --o' 'tavelsetup|--|--o' '--odd' filenames
 expect 'tavelsetup --check -- -' 'tavelsetup|--check|--|-' '--odd' filenames
 expect 'tavelsetup --load x --o' 'tavelsetup|--load|x|--o' '' ''
 expect 'tavelsetup --export=plain.txt s' 'tavelsetup|--export|=|plain.txt|s' 'sub' filenames
+
+# Field names from the program's catalogue, tags from the areas of the pair
+# named on the line; --set's names end in "=", a name to go on in "[" or ".".
+pair=$scratch/pair
+mkdir -p "$pair"
+"$program" --set='area[+].Kind=EchoMail' --set='area[-1].Tag=FIDO.SYSOP' \
+  --set='area[+].Kind=EchoMail' --set='area[-1].Tag=FIDO.NET' "$pair" >/dev/null 2>&1
+PATH=$(dirname "$program"):$PATH
+expect 'tavelsetup --get=Sy' 'tavelsetup|--get|=|Sy' 'SysOp' ''
+expect 'tavelsetup --set=Sy' 'tavelsetup|--set|=|Sy' 'SysOp=' 'nospace'
+expect 'tavelsetup --get=Domains[3]' 'tavelsetup|--get|=|Domains[3]' 'Domains[3].zone|Domains[3].name' ''
+expect 'tavelsetup --get=Akas[1' 'tavelsetup|--get|=|Akas[1' 'Akas[1]' ''
+expect 'tavelsetup --get=ar' 'tavelsetup|--get|=|ar' 'area[' 'nospace'
+expect "tavelsetup $pair --set=area[" "tavelsetup|$pair|--set|=|area[" 'area[FIDO.SYSOP].|area[FIDO.NET].|area[+].' 'nospace'
+expect "tavelsetup $pair --get=area[" "tavelsetup|$pair|--get|=|area[" 'area[FIDO.SYSOP].|area[FIDO.NET].' 'nospace'
+expect 'tavelsetup --set=area[FIDO.NET].O' 'tavelsetup|--set|=|area[FIDO.NET].O' 'area[FIDO.NET].OriginNumber=' 'nospace'
+expect "tavelsetup $pair --delete-area=FIDO." "tavelsetup|$pair|--delete-area|=|FIDO." 'FIDO.SYSOP|FIDO.NET' ''
+expect 'tavelsetup --get=Nothing' 'tavelsetup|--get|=|Nothing' '' ''
 
 # A COMP_WORDBREAKS without ":" or without "=" and ":": readline's piece is
 # then longer, and so is each name offered.

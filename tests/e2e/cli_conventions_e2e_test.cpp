@@ -64,7 +64,7 @@ TEST_F(CliConventionsE2e, OptionsFollowGnuConventions) {
        "tavelsetup: option '--c' is ambiguous; possibilities: '--check' '--compare'\n" + kTryHelp},
       {"--du", 0, dump.out, ""},
       {"--d", 2, "",
-       "tavelsetup: option '--d' is ambiguous; possibilities: '--dump' '--dry-run' '--diff'\n" +
+       "tavelsetup: option '--d' is ambiguous; possibilities: '--dump' '--dry-run' '--diff' '--delete-area'\n" +
            kTryHelp},
       {". --dump", 0, dump.out, ""},
       // --export is a prefix of --export-areas: it is taken whole, not cut.

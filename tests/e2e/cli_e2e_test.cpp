@@ -379,8 +379,10 @@ TEST_F(CliE2e, LoadRefusesBadInputAndWritesNothing) {
        ".params.FormatVersion: 256 does not fit in a byte (0-255)"},
       {"{\"format\": 1, \"params\": {\"Origins\": [\"a\"]}}",
        ".params.Origins: has 1 entries, expected 10"},
-      {"{\"format\": 1, \"params\": {\"MainAddress\": \"2:280/1\"}}",
-       ".params.MainAddress: \"2:280/1\" is not"},
+      // The forms the addresses editor reads in full load; a part it would
+      // read as 0 does not.
+      {"{\"format\": 1, \"params\": {\"MainAddress\": \"2:280/1.x\"}}",
+       ".params.MainAddress: \"2:280/1.x\" is not"},
       {"{\"format\": 1, \"params\": {\"MainAddress\": \"2:32768/1.0\"}}",
        ".params.MainAddress: \"2:32768/1.0\""},
       {"{\"format\": 1, \"params\": {\"Domains\": [{\"zone\": 2, \"nme\": \"x\"}]}}",

@@ -410,7 +410,8 @@ TEST_F(CliImportE2e, WrongUsageExits2) {
        "messages.ra or areas.bbs is needed\n"},
       {"--titles=FIDONET.NA", "tavelsetup: options '--titles' and '--update' need '--import'\n"},
       {"--check --dry-run",
-       "tavelsetup: option '--dry-run' needs '--import' or '--export-areas'\n"},
+       "tavelsetup: option '--dry-run' needs '--import', '--export-areas', '--set' or "
+       "'--delete-area'\n"},
       {"--import=na:X --dump",
        "tavelsetup: options '--import' and '--dump' cannot be used together\n"},
   };

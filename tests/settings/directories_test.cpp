@@ -178,8 +178,12 @@ TEST_F(DirectoriesTest, ValuesAreStoredInUpperCaseAndCompareAfterIt) {
     const char* typed;
     const char* result;
     bool changed;
-  } cases[] = {
+  };
+  // Typing stops at the field's 66 characters.
+  const std::string long_typed = std::string(67, 'x') + "{Enter}", cut = std::string(66, 'X');
+  const Case cases[] = {
       {"", "c:\\mail\\in{Enter}", "C:\\MAIL\\IN", true},
+      {"", long_typed.c_str(), cut.c_str(), true},
       {"C:\\MAIL\\IN", "c:\\mail\\in{Enter}", "C:\\MAIL\\IN", false},
       {"C:\\MAIL\\IN", "{Enter}", "C:\\MAIL\\IN", false},
       {"C:\\MAIL\\IN", "other{Esc}", "C:\\MAIL\\IN", false},
