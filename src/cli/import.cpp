@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -273,6 +274,13 @@ int Import(const ImportRequest& r) {
         Err("tavelsetup: " + name + ": area " + std::to_string(done.area) +
             " is a passthru area, not changed");
     };
+    // Each AKA TAVEL.PRM lacks is named once: where it is first, and how many
+    // areas more have it.
+    struct Unknown {
+      std::string aka, first;
+      size_t more = 0;
+    };
+    std::vector<Unknown> unknown;
     size_t uncounted = 0;  // areas of FOLDER.FD and MESSAGES.RA past those kept
     for (const Source& s : sources) {
       for (const ImportedArea& in : s.records) merge.AddImported(in);
@@ -289,9 +297,12 @@ int Import(const ImportRequest& r) {
         if (!a.aka.empty()) {
           if (const auto number = AkaNumberOf(pair.image.params, a.aka))
             defined.aka = uint8_t(*number);
+          else if (auto it = std::find_if(unknown.begin(), unknown.end(),
+                                          [&](const Unknown& u) { return u.aka == a.aka; });
+                   it != unknown.end())
+            ++it->more;
           else
-            Err(at + "AKA " + EscapeControls(a.aka) +
-                " is not an address of TAVEL.PRM; the main address is used");
+            unknown.push_back({a.aka, at});
         }
         // The title: -d's text, else an echo list's, else the tag.
         auto fido_title = [&]() -> std::string {
@@ -306,6 +317,13 @@ int Import(const ImportRequest& r) {
         report(echo ? defined.tag : EscapeControls(a.tag), merge.AddDefined(defined, fido_title));
       }
     }
+
+    for (const Unknown& u : unknown)
+      Err(u.first + "AKA " + EscapeControls(u.aka) +
+          " is not an address of TAVEL.PRM; the main address is used" +
+          (u.more == 0 ? std::string()
+                       : " for it and " + std::to_string(u.more) +
+                             (u.more == 1 ? " more area" : " more areas")));
 
     // The result is checked whole before anything is written.
     if (const size_t total = areas.size() + uncounted; total > size_t(AreaTable::kMaxAreas)) {
