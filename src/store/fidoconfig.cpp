@@ -464,7 +464,7 @@ class Reader {
 
   bool Area(const std::string& file, size_t number, FidoKind kind,
             const std::vector<std::string>& words, bool utf8) {
-    if (words.size() < 2) {
+    if (words.size() < 2 || words[0].empty() || words[1].empty()) {
       Problem(file, number, "an area needs a name and a path; line skipped");
       return true;
     }

@@ -61,6 +61,7 @@ struct FidoArea {
   bool description_cut = false;
   size_t description_replaced = 0;
   bool passthrough = false;  // "passthrough" as the path, or -pass
+  bool operator==(const FidoArea&) const = default;
 };
 
 struct FidoProblem {

@@ -351,14 +351,17 @@ TEST(ReadFidoconfig, LinesItCannotUse) {
        {{"config",
          "EchoArea A /a -b Msg -g B -p 30 -$m 500 -dupeCheck move -lr 0 -manual 2:1/1 -def "
          "-frobnicate 2:1/2\nEchoArea B /b -b Msg -d\nNetmailArea N /n -b Msg stray\n"
-         "EchoAreaDefaults -b Msg word -weird\nEchoArea C\nEchoArea\n"}},
+         "EchoAreaDefaults -b Msg word -weird\nEchoArea C\nEchoArea\nEchoArea \"\" /p\n"
+         "LocalArea L \"\"\n"}},
        {"config:1 echo A /a msg", "config:3 net N /n msg"},
        {"config:1: unknown option -frobnicate; ignored",
         "config:2: option -d without its value; line skipped",
         "config:3: not an option: stray; ignored", "config:4: not an option: word; ignored",
         "config:4: unknown option -weird; ignored",
         "config:5: an area needs a name and a path; line skipped",
-        "config:6: an area needs a name and a path; line skipped"}},
+        "config:6: an area needs a name and a path; line skipped",
+        "config:7: an area needs a name and a path; line skipped",
+        "config:8: an area needs a name and a path; line skipped"}},
       {"junk: control characters, words that are no keyword, a line too long; other keywords "
        "passed over",
        {{"config",
