@@ -181,8 +181,10 @@ TEST(ReadFidoconfig, CommentsQuotesContinuedLinesAndLineEnds) {
       {"# comments: a line, the rest of a line after a blank, not inside a word",
        {{"config",
          "# EchoArea GONE /g -b Msg\n  # indented\n"
-         "EchoArea KEPT /path#1 -b Msg # EchoArea NOT /x\nEchoArea HASH /h -b Msg #\n"}},
-       {"config:3 echo KEPT /path#1 msg", "config:4 echo HASH /h msg"},
+         "EchoArea KEPT /path#1 -b Msg # EchoArea NOT /x\nEchoArea HASH /h -b Msg #\n"
+         "EchoArea TAIL /tail# -b Msg\n"}},
+       {"config:3 echo KEPT /path#1 msg", "config:4 echo HASH /h msg",
+        "config:5 echo TAIL /tail# msg"},
        {}},
       {"commentChar sets another character for the lines after it",
        {{"config",
