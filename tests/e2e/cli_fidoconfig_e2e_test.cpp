@@ -176,6 +176,21 @@ TEST_F(CliFidoconfigE2e, AkasDryRunAndUpdate) {
   EXPECT_EQ(areas[1].Get(ar::AkaNumber), 5);
 }
 
+// The areas of a fidoconfig count toward the 200 as the other imports' do:
+// past them nothing is written; the areas already there do not count twice.
+TEST_F(CliFidoconfigE2e, MoreThanTwoHundredAreasRefuseTheWholeImport) {
+  std::string config = "EchoAreaDefaults -b Msg\n";
+  for (int k = 1; k <= 199; ++k) config += "EchoArea E." + Number(k) + " /e" + Number(k) + "\n";
+  Write("config", config);
+  ASSERT_EQ(Cli("--import=fidoconfig:config").status, 0);
+  const Pair full = Now();
+  Write("config", config + "LocalArea ONE.MORE /more -b Msg\n");
+  const Result r = Cli("--import=fidoconfig:config");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("tavelsetup: 201 areas after the import, at most 200\n"), npos) << r.err;
+  EXPECT_TRUE(Now() == full);
+}
+
 // A configuration that cannot be read whole writes nothing: a FIFO (which no
 // one writes), a device, a missing file, an include loop, a chain of includes
 // too deep. A backquoted command is never run, and lines of junk and of 1 MB
