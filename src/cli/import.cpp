@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -281,6 +280,7 @@ int Import(const ImportRequest& r) {
       size_t more = 0;
     };
     std::vector<Unknown> unknown;
+    std::unordered_map<std::string, size_t> unknown_at;  // AKA -> its place in `unknown`
     size_t uncounted = 0;  // areas of FOLDER.FD and MESSAGES.RA past those kept
     for (const Source& s : sources) {
       for (const ImportedArea& in : s.records) merge.AddImported(in);
@@ -297,12 +297,10 @@ int Import(const ImportRequest& r) {
         if (!a.aka.empty()) {
           if (const auto number = AkaNumberOf(pair.image.params, a.aka))
             defined.aka = uint8_t(*number);
-          else if (auto it = std::find_if(unknown.begin(), unknown.end(),
-                                          [&](const Unknown& u) { return u.aka == a.aka; });
-                   it != unknown.end())
-            ++it->more;
-          else
+          else if (const auto [it, first] = unknown_at.emplace(a.aka, unknown.size()); first)
             unknown.push_back({a.aka, at});
+          else
+            ++unknown[it->second].more;
         }
         // The title: -d's text, else an echo list's, else the tag.
         auto fido_title = [&]() -> std::string {

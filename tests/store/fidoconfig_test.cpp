@@ -382,6 +382,37 @@ TEST(ReadFidoconfig, LinesItCannotUse) {
   });
 }
 
+// Whatever the files hold, the reading keeps within its bounds: files read,
+// bytes in all, areas kept (past them the reading stops) and problems kept
+// (past them only counted).
+TEST(ReadFidoconfig, TheReadingStaysWithinItsBounds) {
+  std::string config;
+  for (size_t k = 0; k < kMaxFidoFiles; ++k) config += "include small\n";
+  Got g = Read({{"config", config}, {"small", "# nothing\n"}});
+  EXPECT_EQ(g.fatal, "config:1000: include small: more than 1000 files");
+
+  const std::string big(kMaxFidoFile, '#');
+  config.clear();
+  for (int k = 0; k < 4; ++k) config += "include big\n";
+  g = Read({{"config", config}, {"big", big}});
+  EXPECT_EQ(g.fatal, "config:4: include big: more than 16 MB read in all");
+
+  std::string areas;
+  for (size_t k = 0; k <= kMaxFidoAreas; ++k) areas += "EchoArea A" + std::to_string(k) + " /a\n";
+  g = Read({{"config", areas}});
+  EXPECT_EQ(g.fatal, "config:20001: more than 20000 areas");
+  EXPECT_EQ(g.areas.size(), kMaxFidoAreas);
+
+  std::string junk;
+  for (size_t k = 0; k <= kMaxFidoProblems; ++k) junk += "{}\n";
+  const Fidoconfig r = ReadFidoconfig("config", nullptr, [&](const std::string&) {
+    return FidoFile{junk, "config", {}};
+  });
+  EXPECT_EQ(r.problems.size(), kMaxFidoProblems);
+  EXPECT_EQ(r.more_problems, 1u);
+  EXPECT_FALSE(r.fatal);
+}
+
 TEST(ReadFidoconfig, SkipReasons) {
   const struct {
     FidoKind kind;
