@@ -105,7 +105,6 @@ class Reader {
 
  private:
   struct Block {
-    bool parent_active;
     bool taken;  // a branch was taken, or none may be
     bool active;
     bool else_seen;
@@ -284,7 +283,7 @@ class Reader {
         return Fatal(file, number,
                      "if blocks nested more than " + std::to_string(kMaxIfDepth) + " deep");
       const bool value = active && Test(file, number, keyword, rest);
-      blocks_.push_back({active, !active || value, value, false, number});
+      blocks_.push_back({!active || value, value, false, number});
       return true;
     }
     if (blocks_.size() == base) {

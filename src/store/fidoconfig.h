@@ -48,8 +48,8 @@ struct FidoArea {
   size_t line = 0;   // from 1; the first line of a continued one
   FidoKind kind = FidoKind::kEcho;
   std::string tag;  // as written
-  // As written (UTF-8 or code page 437 as the file has it); for a kMsg area
-  // in code page 437, at most 80 characters.
+  // As written (UTF-8 or code page 437 as the file has it); for an area that
+  // is taken (no FidoSkipReason) in code page 437, at most 80 characters.
   std::string path;
   FidoBase base = FidoBase::kSquish;
   std::string base_text;  // -b's value as written; empty without -b

@@ -92,7 +92,8 @@ TEST_F(CliImportE2e, AWholeSetUpFromAreasBbsAndAnEchoList) {
     const std::string n = Number(k), path = "ECHO\\A" + n;
     fs::create_directories(dir / "ECHO" / ("A" + n));
     bbs += path + "  echo." + n + " 2:280/2 2:280/3\r\n";
-    if (k % 50 == 0) bbs += "#PASS\\P" + n + " PASS." + n + " 2:280/9\r\n$SQ\\S" + n + " SQ." + n + "\r\n";
+    if (k % 50 == 0)
+      bbs += "#PASS\\P" + n + " PASS." + n + " 2:280/9\r\n$SQ\\S" + n + " SQ." + n + "\r\n";
     const std::string title = k == 7 ? "The seventh echo, whose description is far too long"
                                      : "Echo number " + std::to_string(k);
     na += "ECHO." + n + "\t" + title + "\n";
