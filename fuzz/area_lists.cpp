@@ -76,7 +76,7 @@ void CheckAreasBbs(std::string_view text, const AreasBbs& got) {
     CheckTag(a.tag, a.line);
     CheckText(a.path, 80, a.line);
     if (!tags.insert(a.tag).second) Fail("tag " + a.tag + " taken twice");
-    // An ASCII line: its first two words are the path (after a "$") and tag.
+    // An ASCII line: its first two words are the path and tag.
     std::string_view line = lines[a.line - 1];
     bool ascii = true;
     for (unsigned char c : line) ascii = ascii && c < 0x80;
@@ -85,7 +85,8 @@ void CheckAreasBbs(std::string_view text, const AreasBbs& got) {
     line.remove_prefix(start);
     const size_t path_end = line.find_first_of(" \t");
     std::string_view path = line.substr(0, path_end);
-    if (!path.empty() && path[0] == '$') path.remove_prefix(1);
+    if (path[0] == '$' || path[0] == '!' || path[0] == '#')
+      Fail("a base that is no directory taken");
     std::string_view rest = line.substr(path_end);
     rest.remove_prefix(rest.find_first_not_of(" \t"));
     const std::string_view tag = rest.substr(0, rest.find_first_of(" \t\r"));

@@ -191,7 +191,9 @@ const OptionEntry kOptions[] = {
      "repeated, the files taken in order. KIND is folder.fd or\n"
      "messages.ra (as the Area menu imports them), areas.bbs (the\n"
      "tosser's PATH TAG [NODE]... lines; EchoMail areas, passthru\n"
-     "areas left out) or na (an echo list: titles only)",
+     "areas left out), na (an echo list: titles only) or\n"
+     "fidoconfig (the tosser's own configuration: its EchoArea,\n"
+     "NetmailArea and LocalArea lines of *.MSG bases)",
      TakeImport},
     {"titles", 0, "FILE",
      "with --import: an echo list of TAG description lines; the\n"
@@ -304,6 +306,8 @@ std::string Usage() {
       "AREAS.PRM has is not added again. A whole set-up from the tosser's list and the\n"
       "network's echo list:\n"
       "  tavelsetup --import=areas.bbs:/bbs/AREAS.BBS --titles=/bbs/FIDONET.NA /bbs\n"
+      "or from the tosser's own configuration:\n"
+      "  tavelsetup --import=fidoconfig:/etc/fido/config --titles=/bbs/FIDONET.NA /bbs\n"
       "\n"
       "Exit status: 0 success; 1 problems found (--check) or input refused (--load,\n"
       "--import); 2 wrong usage; 3 a directory that is not there or whose name is too\n"

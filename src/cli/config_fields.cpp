@@ -78,12 +78,6 @@ bool ParseField(std::string_view text, std::span<const FieldSpec> table, Target&
   return false;
 }
 
-std::string UpperAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return s;
-}
-
 std::string Count(size_t n, const char* one) {
   return std::to_string(n) + " " + one + (n == 1 ? "" : "s");
 }
@@ -104,7 +98,7 @@ int AreaIndex(const PairImage& image, const std::string& selector, const std::st
   std::vector<int> found;
   const auto tag = dos::Utf8ToCp437(selector);
   for (int k = 0; k < count && tag && !tag->empty(); ++k)
-    if (UpperAscii(image.areas[size_t(k)].Get(ar::Tag)) == UpperAscii(*tag)) found.push_back(k);
+    if (AsciiUpper(image.areas[size_t(k)].Get(ar::Tag)) == AsciiUpper(*tag)) found.push_back(k);
   if (found.empty())
     Refuse(EscapeControls(name) + ": no area has the tag " + EscapeControls(selector));
   if (found.size() > 1) {
@@ -187,9 +181,7 @@ std::string TypedText(const std::string& value, uint8_t typed, bool upper, size_
 }
 
 std::optional<bool> SwitchValue(const std::string& value) {
-  std::string v = value;
-  for (char& c : v)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  const std::string v = AsciiLower(value);
   if (v == "yes" || v == "true") return true;
   if (v == "no" || v == "false") return false;
   return std::nullopt;

@@ -10,10 +10,12 @@
 #include "platform/cp437.h"
 #include "platform/dos_names.h"
 #include "platform/dosfs.h"
+#include "platform/host.h"
 #include "platform/text_escape.h"
 #include "store/area_lists.h"
 #include "store/area_merge.h"
 #include "store/diff.h"
+#include "store/fidoconfig.h"
 #include "store/imports.h"
 
 namespace tavel::cli {
@@ -22,7 +24,7 @@ namespace {
 // An area list is a few hundred kB at the most.
 constexpr size_t kMaxListFile = 4u << 20;
 
-enum class Kind { kFolderFd, kMessagesRa, kAreasBbs, kEchoList };
+enum class Kind { kFolderFd, kMessagesRa, kAreasBbs, kEchoList, kFidoconfig };
 
 struct KindAndFile {
   Kind kind;
@@ -36,12 +38,11 @@ std::optional<KindAndFile> ParseKindAndFile(std::string_view text) {
   } kKinds[] = {{"folder.fd", Kind::kFolderFd},
                 {"messages.ra", Kind::kMessagesRa},
                 {"areas.bbs", Kind::kAreasBbs},
-                {"na", Kind::kEchoList}};
+                {"na", Kind::kEchoList},
+                {"fidoconfig", Kind::kFidoconfig}};
   const size_t colon = text.find(':');
   if (colon == std::string_view::npos || colon + 1 == text.size()) return std::nullopt;
-  std::string name(text.substr(0, colon));
-  for (char& c : name)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  const std::string name = AsciiLower(text.substr(0, colon));
   for (const auto& k : kKinds)
     if (name == k.name) return KindAndFile{k.kind, std::string(text.substr(colon + 1))};
   return std::nullopt;
@@ -55,6 +56,7 @@ struct Source {
   size_t records_given = 0;           // all their areas, kept or not
   AreasBbs bbs;
   EchoList echoes;
+  std::vector<FidoArea> fido;  // of a fidoconfig: the areas it defines that are taken
 };
 
 // Why a file cannot be read; the store refuses anything but a regular file as
@@ -98,10 +100,42 @@ void ReportProblems(const Source& s, const ListProblems& p, const char* outcome)
     Err("tavelsetup: " + s.shown + ": " + std::to_string(p.more) + " more lines " + outcome);
 }
 
+// "FILE line N: " as a message names a place of a fidoconfig.
+std::string FidoPlace(const std::string& file, size_t line) {
+  return "tavelsetup: " + EscapeControls(file) +
+         (line > 0 ? " line " + std::to_string(line) : std::string()) + ": ";
+}
+
+// A fidoconfig and the files it includes, read through the environment's
+// variables; its problems and the areas it does not give are named. Nothing
+// is taken from a reading that had to stop.
+std::optional<Source> ReadFidoSource(const std::string& file, Source s) {
+  const Fidoconfig read =
+      ReadFidoconfig(file, [](const std::string& name) { return CurrentHost().GetEnv(name); });
+  for (const FidoProblem& p : read.problems)
+    Err(FidoPlace(p.file, p.line) + EscapeControls(p.what));
+  if (read.more_problems > 0)
+    Err("tavelsetup: " + s.shown + ": " + std::to_string(read.more_problems) +
+        " more lines not used");
+  if (read.fatal) {
+    Err(FidoPlace(read.fatal->file, read.fatal->line) + EscapeControls(read.fatal->what) +
+        "; nothing imported");
+    return std::nullopt;
+  }
+  for (const FidoArea& a : read.areas) {
+    if (const char* why = FidoSkipReason(a))
+      Err(FidoPlace(a.file, a.line) + EscapeControls(a.tag) + ": " + why + "; not imported");
+    else
+      s.fido.push_back(a);
+  }
+  return s;
+}
+
 // Reads one source, reporting the lines it cannot use; nullopt when it
 // cannot be used at all.
 std::optional<Source> ReadSource(const KindAndFile& given) {
-  Source s{given.kind, EscapeControls(given.file), {}, 0, {}, {}};
+  Source s{given.kind, EscapeControls(given.file), {}, 0, {}, {}, {}};
+  if (given.kind == Kind::kFidoconfig) return ReadFidoSource(given.file, std::move(s));
   const auto dos_name = dos::Utf8ToCp437(given.file);
   if (!dos_name) {
     Err("tavelsetup: " + s.shown + ": a name that code page 437 cannot hold");
@@ -201,12 +235,13 @@ std::optional<std::string> ImportUsageProblem(const ImportRequest& r) {
     const auto given = ParseKindAndFile(source);
     if (!given)
       return "'" + EscapeControls(source) +
-             "' is not KIND:FILE, KIND one of folder.fd, messages.ra, areas.bbs, na";
+             "' is not KIND:FILE, KIND one of folder.fd, messages.ra, areas.bbs, na, "
+             "fidoconfig";
     areas = areas || given->kind != Kind::kEchoList;
   }
   if (!areas)
-    return "an echo list gives titles to imported areas: '--import' of folder.fd, messages.ra "
-           "or areas.bbs is needed";
+    return "an echo list gives titles to imported areas: '--import' of folder.fd, messages.ra, "
+           "areas.bbs or fidoconfig is needed";
   return std::nullopt;
 }
 
@@ -229,20 +264,62 @@ int Import(const ImportRequest& r) {
         areas, [&] { return pair.NewArea(); }, r.update);
     Titles titles(sources);
     auto title = [&](const std::string& tag) { return titles.For(tag); };
+    auto report = [](const std::string& name, const AreaMerge::Listed& done) {
+      if (done.outcome == AreaMerge::Listed::kAlreadyThere)
+        Err("tavelsetup: " + name + ": already area " + std::to_string(done.area) + ", not added");
+      else if (done.outcome == AreaMerge::Listed::kPassthru)
+        Err("tavelsetup: " + name + ": area " + std::to_string(done.area) +
+            " is a passthru area, not changed");
+    };
+    // Each AKA TAVEL.PRM lacks is named once: where it is first, and how many
+    // areas more have it.
+    struct Unknown {
+      std::string aka, first;
+      size_t more = 0;
+    };
+    std::vector<Unknown> unknown;
+    std::unordered_map<std::string, size_t> unknown_at;  // AKA -> its place in `unknown`
     size_t uncounted = 0;  // areas of FOLDER.FD and MESSAGES.RA past those kept
     for (const Source& s : sources) {
       for (const ImportedArea& in : s.records) merge.AddImported(in);
       uncounted += s.records_given - s.records.size();
-      for (const ListedArea& listed : s.bbs.areas) {
-        const AreaMerge::Listed done = merge.AddListed(listed, title);
-        if (done.outcome == AreaMerge::Listed::kAlreadyThere)
-          Err("tavelsetup: " + listed.tag + ": already area " + std::to_string(done.area) +
-              ", not added");
-        else if (done.outcome == AreaMerge::Listed::kPassthru)
-          Err("tavelsetup: " + listed.tag + ": area " + std::to_string(done.area) +
-              " is a passthru area, not changed");
+      for (const ListedArea& listed : s.bbs.areas)
+        report(listed.tag, merge.AddListed(listed, title));
+      for (const FidoArea& a : s.fido) {
+        const std::string at = FidoPlace(a.file, a.line) + EscapeControls(a.tag) + ": ";
+        const bool echo = a.kind == FidoKind::kEcho;
+        AreaMerge::Defined defined{echo                           ? uint8_t(kKindEcho)
+                                   : a.kind == FidoKind::kNetmail ? uint8_t(kKindNet)
+                                                                  : uint8_t(kKindLocal),
+                                   echo ? UpperTag(a.tag) : std::string(), a.path, 0};
+        if (!a.aka.empty()) {
+          if (const auto number = AkaNumberOf(pair.image.params, a.aka))
+            defined.aka = uint8_t(*number);
+          else if (const auto [it, first] = unknown_at.emplace(a.aka, unknown.size()); first)
+            unknown.push_back({a.aka, at});
+          else
+            ++unknown[it->second].more;
+        }
+        // The title: -d's text, else an echo list's, else the tag.
+        auto fido_title = [&]() -> std::string {
+          if (a.description.empty()) return echo ? titles.For(defined.tag) : a.tag;
+          if (a.description_cut) Err(at + "title cut to 40 characters");
+          if (a.description_replaced > 0)
+            Err(at + std::to_string(a.description_replaced) +
+                (a.description_replaced == 1 ? " character" : " characters") +
+                " that code page 437 cannot hold written as '?'");
+          return a.description;
+        };
+        report(echo ? defined.tag : EscapeControls(a.tag), merge.AddDefined(defined, fido_title));
       }
     }
+
+    for (const Unknown& u : unknown)
+      Err(u.first + "AKA " + EscapeControls(u.aka) +
+          " is not an address of TAVEL.PRM; the main address is used" +
+          (u.more == 0 ? std::string()
+                       : " for it and " + std::to_string(u.more) +
+                             (u.more == 1 ? " more area" : " more areas")));
 
     // The result is checked whole before anything is written.
     if (const size_t total = areas.size() + uncounted; total > size_t(AreaTable::kMaxAreas)) {

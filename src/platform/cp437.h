@@ -40,5 +40,7 @@ std::string Cp437ToUtf8(std::string_view s);
 // `s` with a-z as A-Z and every other byte as it is, as DOS compares names
 // and mail programs compare echo tags.
 std::string AsciiUpper(std::string_view s);
+// And A-Z as a-z: the words of options and keywords, in any case.
+std::string AsciiLower(std::string_view s);
 
 }  // namespace tavel

@@ -12,13 +12,6 @@ bool HasBlank(std::string_view s) {
   return s.find_first_of(" \t") != std::string_view::npos;
 }
 
-std::string UpperTag(std::string_view tag) {
-  std::string key(tag);
-  for (char& c : key)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return key;
-}
-
 // Whether an AREAS.BBS text has its first line, the system's: a line that is
 // neither blank nor a comment.
 bool HasSystemLine(std::string_view text) {

@@ -37,6 +37,8 @@ std::string_view FirstWord(std::string_view s, std::string_view* rest) {
   return s.substr(0, n);
 }
 
+}  // namespace
+
 bool IsUtf8(std::string_view s) {
   while (!s.empty()) {
     const unsigned char c = static_cast<unsigned char>(s[0]);
@@ -51,13 +53,6 @@ bool IsUtf8(std::string_view s) {
   return true;
 }
 
-// Text of a line in code page 437: from UTF-8 when the line is UTF-8, else as
-// it stands. Characters code page 437 lacks and control characters become
-// "?" and are counted.
-struct Cp437Text {
-  std::string text;
-  size_t replaced = 0;
-};
 Cp437Text ToCp437(std::string_view s, bool utf8) {
   Cp437Text out;
   while (!s.empty()) {
@@ -80,8 +75,7 @@ Cp437Text ToCp437(std::string_view s, bool utf8) {
   return out;
 }
 
-// A word as a message shows it: UTF-8, at most kShownTag characters.
-std::string Shown(std::string_view word, bool utf8) {
+std::string ShownWord(std::string_view word, bool utf8) {
   std::string shown;
   size_t count = 0;
   while (!word.empty() && count < kShownTag) {
@@ -101,16 +95,17 @@ std::string Shown(std::string_view word, bool utf8) {
   return shown;
 }
 
-// Why `word` cannot be a tag, or nullptr when it can.
 const char* TagProblem(std::string_view word) {
   if (word.size() > kMaxTag) return "tag longer than 40 characters";
   for (char c : word)
     if (c < '!' || c > '~') return "tag holds characters other than printable ASCII";
   return nullptr;
 }
-std::string Upper(std::string_view tag) {
+std::string UpperTag(std::string_view tag) {
   return AsciiUpper(tag);
 }
+
+namespace {
 
 // The lines of a text, each without its line end, numbered from 1; `take`
 // gets the lines no longer than kMaxListLine (after a leading blank run) that
@@ -144,9 +139,14 @@ bool HoldsControls(std::string_view line) {
 
 ListProblem LongLine(size_t number, std::string_view line) {
   const std::string_view word = FirstWord(line, nullptr);
-  return {number, Shown(word, IsUtf8(word)),
+  return {number, ShownWord(word, IsUtf8(word)),
           "line longer than " + std::to_string(kMaxListLine) + " bytes"};
 }
+
+// A message base of a kind the editor does not read: it reads directories of
+// *.MSG files and QuickBBS boards.
+constexpr const char* kSquishBase = "Squish base, not a directory of messages";
+constexpr const char* kJamBase = "JAM base, not a directory of messages";
 
 std::string ListedBefore(size_t line) {
   return "listed before on line " + std::to_string(line);
@@ -180,22 +180,23 @@ AreasBbs ReadAreasBbs(std::string_view text) {
     std::string_view path = FirstWord(line, &rest);
     const std::string_view tag = FirstWord(rest, nullptr);
     auto refuse = [&](std::string what) {
-      out.problems.Add({number, Shown(tag.empty() ? path : tag, utf8), std::move(what)});
+      out.problems.Add({number, ShownWord(tag.empty() ? path : tag, utf8), std::move(what)});
       return true;
     };
     if (HoldsControls(line)) return refuse("line holds control characters");
     if (tag.empty()) return refuse("no tag after the path");
-    if (path[0] == '#') {
-      if (!TagProblem(tag)) out.passthru.push_back({number, Upper(tag), "passthru area"});
-      return refuse("passthru area");
+    if (path[0] == '#' || path[0] == '$' || path[0] == '!') {
+      // Kept by the tosser, but not as a directory of messages: a list that
+      // is merged into must not get these tags again.
+      const char* why = path[0] == '#' ? "passthru area" : path[0] == '$' ? kSquishBase : kJamBase;
+      if (!TagProblem(tag)) out.passthru.push_back({number, UpperTag(tag), why});
+      return refuse(why);
     }
     if (const char* why = TagProblem(tag)) return refuse(why);
-    if (path[0] == '$') path.remove_prefix(1);
-    if (path.empty()) return refuse("no path after the '$'");
     const Cp437Text cp = ToCp437(path, utf8);
     if (cp.replaced > 0) return refuse("path holds characters code page 437 lacks");
     if (cp.text.size() > kMaxPath) return refuse("path longer than 80 characters");
-    std::string key = Upper(tag);
+    std::string key = UpperTag(tag);
     if (const auto it = seen.find(key); it != seen.end()) return refuse(ListedBefore(it->second));
     if (out.areas.size() == kMaxListedAreas) {
       out.too_many = true;
@@ -221,13 +222,13 @@ EchoList ReadEchoList(std::string_view text) {
     std::string_view rest;
     const std::string_view tag = FirstWord(line, &rest);
     auto refuse = [&](std::string what) {
-      out.problems.Add({number, Shown(tag, utf8), std::move(what)});
+      out.problems.Add({number, ShownWord(tag, utf8), std::move(what)});
       return true;
     };
     if (const char* why = TagProblem(tag)) return refuse(why);
     const std::string_view description = TrimRight(rest);
     if (description.empty()) return refuse("no description");
-    std::string key = Upper(tag);
+    std::string key = UpperTag(tag);
     if (const auto it = seen.find(key); it != seen.end()) return refuse(ListedBefore(it->second));
     if (out.echoes.size() == kMaxListedEchoes) {
       out.too_many = true;

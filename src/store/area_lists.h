@@ -28,6 +28,23 @@ constexpr size_t kMaxListedAreas = 1000;
 // The most echoes an echo list reading keeps.
 constexpr size_t kMaxListedEchoes = 20000;
 
+// The text rules the readers of area lists share (the fidoconfig reader too).
+// Whether `s` is all UTF-8.
+bool IsUtf8(std::string_view s);
+// Text in code page 437: from UTF-8 when `utf8`, else as it stands; tabs
+// become blanks, characters code page 437 lacks and control characters "?",
+// counted.
+struct Cp437Text {
+  std::string text;
+  size_t replaced = 0;
+};
+Cp437Text ToCp437(std::string_view s, bool utf8);
+// A word as a message shows it: UTF-8, at most 40 characters and "..." after.
+std::string ShownWord(std::string_view word, bool utf8);
+// Why `word` cannot be a tag, or nullptr when it can.
+const char* TagProblem(std::string_view word);
+std::string UpperTag(std::string_view tag);
+
 // A line that gave nothing: its number from 1, its first word (the tag, or
 // what stands there) shown in UTF-8 and cut to 40 characters, and why.
 struct ListProblem {
@@ -44,7 +61,8 @@ struct ListProblems {
 };
 
 // One area of AREAS.BBS: the tag in upper case, the path in code page 437
-// (at most 80 characters, a "$" before it taken off).
+// (at most 80 characters): a directory of messages, or a QuickBBS board
+// number, kept as it stands.
 struct ListedArea {
   size_t line = 0;
   std::string tag;
@@ -60,8 +78,9 @@ struct AreasBbs {
   bool too_many = false;  // past kMaxListedAreas: the rest was not read
 };
 // The first line that is neither blank nor a comment is the system's origin
-// line and is skipped. A path starting with "#" is a passthru area and is not
-// taken; a tag listed before is not taken again; each such line is a problem.
+// line and is skipped. A path starting with "#" is a passthru area, one
+// starting with "$" a Squish base and one with "!" a JAM base: none is taken;
+// a tag listed before is not taken again; each such line is a problem.
 AreasBbs ReadAreasBbs(std::string_view text);
 
 // One echo of an echo list: the tag in upper case and its description as a

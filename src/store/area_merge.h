@@ -3,7 +3,9 @@
 // its tag against the EchoMail and passthru areas already there (and those it
 // added), and is added only when none has its tag; an area that has it keeps
 // its path and title, or with `update` takes the listed ones, unless it is a
-// passthru area, which is never changed.
+// passthru area, which is never changed. An area of the tosser's own
+// configuration joins as an AREAS.BBS area does when it is EchoMail, with its
+// address number too; a NetMail or Local one is matched by its kind and path.
 #pragma once
 
 #include <cstddef>
@@ -37,11 +39,26 @@ class AreaMerge {
   Listed AddListed(const ListedArea& listed,
                    const std::function<std::string(const std::string& tag)>& title);
 
+  // An area of the tosser's configuration: EchoMail (matched by its tag),
+  // NetMail or Local (matched by kind and path); `title` is asked only when
+  // an area takes it. --update sets the path (EchoMail), title and address
+  // number of the area matched.
+  struct Defined {
+    uint8_t kind;
+    std::string tag;  // upper case; EchoMail only
+    std::string path;
+    uint8_t aka;
+  };
+  Listed AddDefined(const Defined& defined, const std::function<std::string()>& title);
+
  private:
+  static std::string PathKey(uint8_t kind, const std::string& path);
+
   AreaList& areas_;
   std::function<AreaRec()> new_area_;
   bool update_;
-  std::unordered_map<std::string, size_t> by_tag_;  // upper-case tag -> area number
+  std::unordered_map<std::string, size_t> by_tag_;   // upper-case tag -> area number
+  std::unordered_map<std::string, size_t> by_path_;  // PathKey -> area number
 };
 
 }  // namespace tavel

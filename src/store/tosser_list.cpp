@@ -96,12 +96,7 @@ TosserList FromFidoconfig(std::string_view text) {
 
 std::optional<ListKind> ListKindNamed(std::string_view name) {
   for (const auto& k : kKinds) {
-    const std::string_view known = k.name;
-    if (known.size() == name.size() &&
-        std::equal(known.begin(), known.end(), name.begin(), [](char a, char b) {
-          return a == (b >= 'A' && b <= 'Z' ? char(b - 'A' + 'a') : b);
-        }))
-      return k.kind;
+    if (k.name == AsciiLower(name)) return k.kind;
   }
   return std::nullopt;
 }

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "config/convert.h"
+#include "platform/cp437.h"
 
 namespace tavel {
 namespace {
@@ -45,12 +46,7 @@ AddressParts SplitAddress(std::string_view text) {
 constexpr std::array<std::string_view, 4> kKindNames{"Local", "EchoMail", "NetMail", "Passthru"};
 
 bool SameWord(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
+  return AsciiLower(a) == AsciiLower(b);
 }
 
 }  // namespace

@@ -71,6 +71,12 @@ expect 'tavelsetup --utf8 --e' 'tavelsetup|--utf8|--e' '--export=|--export-areas
 expect 'tavelsetup --' 'tavelsetup|--' '--help|--version|--check|--dump|--load=|--export=|--utf8|--import|--titles=|--update|--dry-run|--diff|--fields=|--raw|--export-areas|--compare|--get=|--set=|--delete-area=|--areas' ''
 expect 'tavelsetup -' 'tavelsetup|-' "$every_option" ''
 expect 'tavelsetup --check=' 'tavelsetup|--check|=' '' ''
+# The kinds of --import=, then the file after "KIND:".
+expect 'tavelsetup --import=' 'tavelsetup|--import|=' 'folder.fd:|messages.ra:|areas.bbs:|na:|fidoconfig:' 'nospace'
+expect 'tavelsetup --imp=fi' 'tavelsetup|--imp|=|fi' 'fidoconfig:' 'nospace'
+expect 'tavelsetup --import=bogus' 'tavelsetup|--import|=|bogus' '' ''
+expect 'tavelsetup --import=fidoconfig:my\ p' 'tavelsetup|--import|=|fidoconfig|:|my\ p' 'my profile.txt' filenames
+expect 'tavelsetup --import=areas.bbs:sub/f' 'tavelsetup|--import|=|areas.bbs|:|sub/f' 'sub/file.txt' filenames
 # The cursor inside the line: the word up to the cursor counts.
 expect 'tavelsetup --ch sub' 'tavelsetup|--ch|sub' '--check' '' 15 1
 

@@ -79,7 +79,7 @@ class CliImportE2e : public CliE2e {
 };
 
 // 150 areas from a tosser's list with CR LF line ends, comments, its origin
-// line, Squish paths and passthru areas, titled from the network's echo list:
+// line, Squish bases and passthru areas, titled from the network's echo list:
 // appended after the area there was, clean for --check. The same import again
 // adds nothing and writes nothing.
 TEST_F(CliImportE2e, AWholeSetUpFromAreasBbsAndAnEchoList) {
@@ -91,8 +91,9 @@ TEST_F(CliImportE2e, AWholeSetUpFromAreasBbsAndAnEchoList) {
   for (int k = 1; k <= 150; ++k) {
     const std::string n = Number(k), path = "ECHO\\A" + n;
     fs::create_directories(dir / "ECHO" / ("A" + n));
-    bbs += (k % 10 == 0 ? "$" : "") + path + "  echo." + n + " 2:280/2 2:280/3\r\n";
-    if (k % 50 == 0) bbs += "#PASS\\P" + n + " PASS." + n + " 2:280/9\r\n";
+    bbs += path + "  echo." + n + " 2:280/2 2:280/3\r\n";
+    if (k % 50 == 0)
+      bbs += "#PASS\\P" + n + " PASS." + n + " 2:280/9\r\n$SQ\\S" + n + " SQ." + n + "\r\n";
     const std::string title = k == 7 ? "The seventh echo, whose description is far too long"
                                      : "Echo number " + std::to_string(k);
     na += "ECHO." + n + "\t" + title + "\n";
@@ -106,8 +107,14 @@ TEST_F(CliImportE2e, AWholeSetUpFromAreasBbsAndAnEchoList) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err,
             "tavelsetup: AREAS.BBS line 54: PASS.050: passthru area; not imported\n"
-            "tavelsetup: AREAS.BBS line 105: PASS.100: passthru area; not imported\n"
-            "tavelsetup: AREAS.BBS line 156: PASS.150: passthru area; not imported\n"
+            "tavelsetup: AREAS.BBS line 55: SQ.050: Squish base, not a directory of messages; "
+            "not imported\n"
+            "tavelsetup: AREAS.BBS line 106: PASS.100: passthru area; not imported\n"
+            "tavelsetup: AREAS.BBS line 107: SQ.100: Squish base, not a directory of messages; "
+            "not imported\n"
+            "tavelsetup: AREAS.BBS line 158: PASS.150: passthru area; not imported\n"
+            "tavelsetup: AREAS.BBS line 159: SQ.150: Squish base, not a directory of messages; "
+            "not imported\n"
             "tavelsetup: FIDONET.NA line 8: ECHO.007: title cut to 40 characters\n");
   const Bytes saved = AreasFile();
   ASSERT_EQ(saved.size(), 151 * ar::kSize);
@@ -124,7 +131,7 @@ TEST_F(CliImportE2e, AWholeSetUpFromAreasBbsAndAnEchoList) {
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.err.find("tavelsetup: ECHO.001: already area 2, not added\n"), npos) << r.err;
   EXPECT_NE(r.err.find("tavelsetup: ECHO.150: already area 151, not added\n"), npos);
-  EXPECT_EQ(Lines(r.err), 3 + 150 + 1u);
+  EXPECT_EQ(Lines(r.err), 6 + 150 + 1u);
   EXPECT_EQ(r.err.substr(r.err.size() - 30), "tavelsetup: nothing to change\n");
   EXPECT_TRUE(AreasFile() == saved);
   EXPECT_TRUE(ReadFile(dir / "AREAS.BAK") == old_areas);  // no second save
@@ -398,16 +405,16 @@ TEST_F(CliImportE2e, WrongUsageExits2) {
   } cases[] = {
       {"--import=bogus:FILE",
        "tavelsetup: 'bogus:FILE' is not KIND:FILE, KIND one of folder.fd, messages.ra, areas.bbs, "
-       "na\n"},
+       "na, fidoconfig\n"},
       {"--import=areas.bbs",
        "tavelsetup: 'areas.bbs' is not KIND:FILE, KIND one of folder.fd, "
-       "messages.ra, areas.bbs, na\n"},
+       "messages.ra, areas.bbs, na, fidoconfig\n"},
       {"--import=areas.bbs:",
        "tavelsetup: 'areas.bbs:' is not KIND:FILE, KIND one of folder.fd, "
-       "messages.ra, areas.bbs, na\n"},
+       "messages.ra, areas.bbs, na, fidoconfig\n"},
       {"--import=na:FIDONET.NA",
        "tavelsetup: an echo list gives titles to imported areas: '--import' of folder.fd, "
-       "messages.ra or areas.bbs is needed\n"},
+       "messages.ra, areas.bbs or fidoconfig is needed\n"},
       {"--titles=FIDONET.NA", "tavelsetup: options '--titles' and '--update' need '--import'\n"},
       {"--check --dry-run",
        "tavelsetup: option '--dry-run' needs '--import', '--export-areas', '--set' or "
@@ -428,7 +435,7 @@ TEST_F(CliImportE2e, WrongUsageExits2) {
   EXPECT_EQ(Cli("--import=AREAS.BBS:A.BBS --dry-run").status, 0);
   const std::string usage = Cli("--help").out;
   for (const char* option : {"--import=KIND:FILE", "--titles=FILE", "--update", "--dry-run",
-                             "folder.fd", "messages.ra", "areas.bbs", "na"})
+                             "folder.fd", "messages.ra", "areas.bbs", "na", "fidoconfig"})
     EXPECT_NE(usage.find(option), npos) << option;
 }
 

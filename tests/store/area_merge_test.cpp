@@ -94,5 +94,67 @@ TEST(AreaMerge, AnAddedTagIsThereForTheNextList) {
   EXPECT_EQ(areas[2].Get(ar::Kind), kKindLocal);
 }
 
+// The areas of a tosser's configuration: EchoMail by tag with its address
+// number, NetMail and Local by kind and path (a board of FOLDER.FD among
+// them); --update sets the title and address number of the area matched.
+TEST(AreaMerge, DefinedAreasByTagOrByKindAndPath) {
+  using L = AreaMerge::Listed;
+  struct Case {
+    const char* name;
+    uint8_t kind;
+    const char* tag;
+    const char* path;
+    bool update;
+    L::Outcome outcome;
+    size_t area;
+    std::string title;  // of that area afterwards
+    int aka;
+  } cases[] = {
+      {"an echo there", kKindEcho, "FIDO.SYSOP", "C:\\NEW\\", false, L::kAlreadyThere, 1,
+       "Tavel default area title", 0},
+      {"an echo there, updated", kKindEcho, "FIDO.SYSOP", "C:\\NEW\\", true, L::kUpdated, 1, "New",
+       3},
+      {"a new echo", kKindEcho, "NEW.ECHO", "C:\\NEW\\", false, L::kAdded, 5, "New", 3},
+      {"NetMail of a path there", kKindNet, "", "C:\\NET\\", false, L::kAlreadyThere, 2,
+       "Tavel default area title", 0},
+      {"NetMail there, updated", kKindNet, "", "C:\\NET\\", true, L::kUpdated, 2, "New", 3},
+      {"the path of a NetMail area as Local", kKindLocal, "", "C:\\NET\\", false, L::kAdded, 5,
+       "New", 3},
+      {"a path in another case is another", kKindNet, "", "c:\\net\\", false, L::kAdded, 5, "New",
+       3},
+      {"a board imported before", kKindLocal, "", "7", false, L::kAlreadyThere, 4, "Board", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AreaList areas = std::vector<AreaRec>{Area(kKindEcho, "FIDO.SYSOP"), Area(kKindNet, ""),
+                                          Area(kKindPassthru, "PASS")};
+    areas[1].Set(ar::Path, "C:\\NET\\");
+    AreaMerge merge(
+        areas, [] { return Area(kKindNet, ""); }, c.update);
+    merge.AddImported({false, "Board", "7", kKindLocal});
+    const std::vector<AreaRec> before = areas;
+    int asked = 0;
+    const L done = merge.AddDefined({c.kind, c.tag, c.path, 3}, [&] {
+      ++asked;
+      return std::string("New");
+    });
+    EXPECT_EQ(done.outcome, c.outcome);
+    EXPECT_EQ(done.area, c.area);
+    ASSERT_GE(areas.size(), c.area);
+    const AreaRec& a = areas[c.area - 1];
+    EXPECT_EQ(a.Get(ar::Title), c.title);
+    EXPECT_EQ(a.Get(ar::AkaNumber), c.aka);
+    EXPECT_EQ(asked, c.outcome == L::kAlreadyThere ? 0 : 1);
+    if (c.outcome == L::kAlreadyThere) {
+      EXPECT_EQ(areas, before);
+    }
+    if (c.outcome == L::kAdded) {
+      EXPECT_EQ(a.Get(ar::Kind), c.kind);
+      EXPECT_EQ(a.Get(ar::Path), c.path);
+      EXPECT_EQ(a.Get(ar::Tag), c.tag);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tavel
