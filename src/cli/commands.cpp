@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "cli/diff.h"
 #include "cli/output.h"
 #include "cli/pair_edit.h"
 #include "platform/batch_host.h"
@@ -193,6 +194,7 @@ int Load(const Request& r) {
   return EditPair(r.directory, true, [&](OpenPair& pair) -> std::optional<int> {
     const Places& where = pair.where;
     PairImage& image = pair.image;
+    const PairImage before = image;
     // Kept edits of a session made on files changed since bring only what
     // the session changed.
     KeptText kept;
@@ -218,8 +220,26 @@ int Load(const Request& r) {
     // What the full-screen program would not write, written as given.
     for (const Problem& p : ParamProblems(image.params)) Err(FileLine(p, where));
     for (const Problem& p : AreaProblems(image.areas, &image.params)) Err(FileLine(p, where));
+    if (r.dry_run) return DryRun(pair, before);
     return std::nullopt;
   });
+}
+
+int DryRun(const OpenPair& pair, const PairImage& before) {
+  const std::vector<std::string> lines = ChangeLines(before, pair.image);
+  for (const std::string& line : lines) Out(line + "\n");
+  bool made = false;
+  for (const auto& [found, name] : {std::pair{pair.where.tavel_found, pair.where.tavel},
+                                    std::pair{pair.areas_found, pair.where.areas}})
+    if (!found) {
+      Err("tavelsetup: " + Shown(name) + ": not found; it would be made");
+      made = true;
+    }
+  if (lines.empty() && !made) {
+    Err("tavelsetup: nothing to change");
+    return 0;
+  }
+  return kWouldChange;
 }
 
 }  // namespace tavel::cli

@@ -5,14 +5,26 @@
 #include <optional>
 #include <string>
 
+#include "store/image.h"
+
 namespace tavel::cli {
+
+struct OpenPair;
 
 struct Request {
   std::optional<std::string> directory;  // DIRECTORY, in TAVEL's place
   std::string file;                      // of --load and --export
   bool utf8 = false;                     // --export in UTF-8 with LF
   bool raw = false;                      // --diff and --fields: the texts' slack too
+  bool dry_run = false;                  // --load and --restore: what would change, unwritten
 };
+
+// The status of a dry run: 1 when something would change, else 0.
+constexpr int kWouldChange = 1;
+// What a dry run shows and ends with: the change lines from `before` to
+// `after`; a file that is not there yet would be made. "nothing to change"
+// on standard error when nothing would.
+int DryRun(const OpenPair& pair, const PairImage& before);
 
 int Check(const Request& r);
 int Dump(const Request& r);

@@ -32,7 +32,7 @@ compopt() { asked+="${asked:+ }$2"; }
 
 every_file='*star.txt|--odd|.hidden|a:b.txt|back\slash.txt|it'"'"'s.txt|my dir|my profile.txt|plain.txt|q"uote.txt|sub|x=y.txt'
 every_dir='--odd|my dir|sub'
-every_option='-h|-V|--help|--version|--check|--dump|--load=|--export=|--utf8|--import|--titles=|--update|--dry-run|--diff|--fields=|--raw'
+every_option='-h|-V|--help|--version|--check|--dump|--load=|--export=|--utf8|--import|--titles=|--update|--dry-run|--diff|--fields=|--raw|--edit|--restore|--color='
 
 failures=0
 count=0
@@ -65,8 +65,9 @@ expect() {
 # Options; one that takes a file is offered with its "=" and no blank after.
 expect 'tavelsetup --ch' 'tavelsetup|--ch' '--check' ''
 expect 'tavelsetup --lo' 'tavelsetup|--lo' '--load=' 'nospace'
-expect 'tavelsetup --utf8 --e' 'tavelsetup|--utf8|--e' '--export=' 'nospace'
-expect 'tavelsetup --' 'tavelsetup|--' '--help|--version|--check|--dump|--load=|--export=|--utf8|--import|--titles=|--update|--dry-run|--diff|--fields=|--raw' ''
+expect 'tavelsetup --utf8 --ex' 'tavelsetup|--utf8|--ex' '--export=' 'nospace'
+expect 'tavelsetup --utf8 --e' 'tavelsetup|--utf8|--e' '--edit|--export=' ''
+expect 'tavelsetup --' 'tavelsetup|--' '--help|--version|--check|--dump|--load=|--export=|--utf8|--import|--titles=|--update|--dry-run|--diff|--fields=|--raw|--edit|--restore|--color=' ''
 expect 'tavelsetup -' 'tavelsetup|-' "$every_option" ''
 expect 'tavelsetup --check=' 'tavelsetup|--check|=' '' ''
 # The cursor inside the line: the word up to the cursor counts.
@@ -99,6 +100,18 @@ expect 'tavelsetup --export="a:' 'tavelsetup|--export|=|"a:' 'a:b.txt' filenames
 expect 'tavelsetup --load --o' 'tavelsetup|--load|--o' '--odd' filenames
 expect 'tavelsetup --load -- s' 'tavelsetup|--load|--|s' 'sub' filenames
 
+# The kinds of --import, then the file after the kind; OTHER of --diff; the
+# words of --color.
+expect 'tavelsetup --import=' 'tavelsetup|--import|=' 'folder.fd:|messages.ra:|areas.bbs:|na:' nospace
+expect 'tavelsetup --imp=a' 'tavelsetup|--imp|=|a' 'areas.bbs:' nospace
+expect 'tavelsetup --import=areas.bbs:' 'tavelsetup|--import|=|areas.bbs|:' "$every_file" filenames
+expect 'tavelsetup --import=areas.bbs:my\ p' 'tavelsetup|--import|=|areas.bbs|:|my\ p' 'my profile.txt' filenames
+expect 'tavelsetup --import=na:sub/' 'tavelsetup|--import|=|na|:|sub/' 'sub/file.txt|sub/inner' filenames
+expect 'tavelsetup --diff=' 'tavelsetup|--diff|=' "$every_file" filenames
+expect 'tavelsetup --diff=my' 'tavelsetup|--diff|=|my' 'my dir|my profile.txt' filenames
+expect 'tavelsetup --color=a' 'tavelsetup|--color|=|a' 'auto|always' nospace
+expect 'tavelsetup --co' 'tavelsetup|--co' '--color=' nospace
+
 # DIRECTORY: directories only, also after "--" and after a file option's file.
 expect 'tavelsetup my' 'tavelsetup|my' 'my dir' filenames
 expect 'tavelsetup "my' 'tavelsetup|"my' 'my dir' filenames
@@ -116,11 +129,13 @@ expect 'tavelsetup --export=plain.txt s' 'tavelsetup|--export|=|plain.txt|s' 'su
 COMP_WORDBREAKS=${COMP_WORDBREAKS//:/}
 expect 'tavelsetup --export=a:' 'tavelsetup|--export|=|a:' 'a:b.txt' filenames
 COMP_WORDBREAKS=${COMP_WORDBREAKS//=/}
+expect 'tavelsetup --import=areas.bbs:p' 'tavelsetup|--import=areas.bbs:p' '--import=areas.bbs:plain.txt' filenames
+expect 'tavelsetup --import=mes' 'tavelsetup|--import=mes' '--import=messages.ra:' nospace
 expect 'tavelsetup --export=a:' 'tavelsetup|--export=a:' '--export=a:b.txt' filenames
 expect 'tavelsetup --exp=my\ p' 'tavelsetup|--exp=my\ p' '--exp=my profile.txt' filenames
 
 # The completion knows every long option of --help, and which take a file.
-help_longs=$("$program" --help | sed -n 's/^  *\(-[A-Za-z], \)\{0,1\}\(--[a-z0-9-]*\(=FILE\)\{0,1\}\).*/\2/p' |
+help_longs=$("$program" --help | sed -n 's/^  *\(-[A-Za-z], \)\{0,1\}\(--[a-z0-9-]*\(=FILE\|=WHEN\)\{0,1\}\).*/\2/p' |
   paste -sd ' ')
 ((count++))
 if [[ -z $help_longs || $help_longs != "${_tavelsetup_longs[*]}" ]]; then

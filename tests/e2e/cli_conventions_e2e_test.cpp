@@ -59,14 +59,16 @@ TEST_F(CliConventionsE2e, OptionsFollowGnuConventions) {
     std::map<std::string, std::string> env = {};
   } cases[] = {
       {"--chec", 0, "", ""},
-      {"--c .", 0, "", ""},
+      {"--ch .", 0, "", ""},
+      {"--c .", 2, "",
+       "tavelsetup: option '--c' is ambiguous; possibilities: '--check' '--color'\n" + kTryHelp},
       {"--du", 0, dump.out, ""},
       {"--d", 2, "",
        "tavelsetup: option '--d' is ambiguous; possibilities: '--dump' '--dry-run' '--diff'\n" +
            kTryHelp},
       {". --dump", 0, dump.out, ""},
       {"--exp=-", 0, profile.out, ""},
-      {"--e - .", 0, profile.out, ""},
+      {"--ex - .", 0, profile.out, ""},
       {"--export=- --ut", 0, utf8.out, ""},
       {"-hV", 0, usage, ""},
       {"-Vh", 0, usage, ""},
@@ -85,10 +87,22 @@ TEST_F(CliConventionsE2e, OptionsFollowGnuConventions) {
       {"--exp", 2, "", "tavelsetup: option '--export' requires an argument\n" + kTryHelp},
       {"--du=x", 2, "", "tavelsetup: option '--dump' doesn't allow an argument\n" + kTryHelp},
       {"--help=x", 2, "", "tavelsetup: option '--help' doesn't allow an argument\n" + kTryHelp},
-      {"--checks", 2, "", "tavelsetup: unrecognized option '--checks'\n" + kTryHelp},
+      // A mistyped name: the option nearest to it, when one is near.
+      {"--checks", 2, "",
+       "tavelsetup: unrecognized option '--checks'\ntavelsetup: did you mean '--check'?\n" +
+           kTryHelp},
+      {"--dumb", 2, "",
+       "tavelsetup: unrecognized option '--dumb'\ntavelsetup: did you mean '--dump'?\n" + kTryHelp},
+      {"--rstore", 2, "",
+       "tavelsetup: unrecognized option '--rstore'\ntavelsetup: did you mean '--restore'?\n" +
+           kTryHelp},
+      {"--lod=x", 2, "",
+       "tavelsetup: unrecognized option '--lod=x'\ntavelsetup: did you mean '--load'?\n" +
+           kTryHelp},
       {"--bogus=x", 2, "", "tavelsetup: unrecognized option '--bogus=x'\n" + kTryHelp},
+      {"--xy", 2, "", "tavelsetup: unrecognized option '--xy'\n" + kTryHelp},
       {"-hx", 2, "", "tavelsetup: invalid option -- 'x'\n" + kTryHelp},
-      {"--c --du", 2, "",
+      {"--ch --du", 2, "",
        "tavelsetup: options '--check' and '--dump' cannot be used together\n" + kTryHelp},
       {"--dump --l -", 2, "",
        "tavelsetup: options '--dump' and '--load' cannot be used together\n" + kTryHelp},
