@@ -21,7 +21,7 @@ char g_path[4096];
 struct sigaction g_old[std::size(kEnding)];
 
 void OnEnding(int sig) {
-  if (const pid_t pid = RunningCommand(); pid > 0) ::kill(pid, sig);
+  if (const pid_t group = RunningCommand(); group > 0) ::kill(-group, sig);
   if (g_path[0] != '\0') ::unlink(g_path);
   RunSignalExitHook();
   ::signal(sig, SIG_DFL);

@@ -1,7 +1,7 @@
 // A scratch file of this program's own in $TMPDIR (else /tmp): a new name
 // made by mkstemp, mode 0600. It goes in every case: when the object goes,
 // and when SIGTERM, SIGHUP, SIGINT or SIGQUIT ends the program while it
-// exists (the signal passed on to a command running, the exit hook of the
+// exists (the signal passed on to the command running, the exit hook of the
 // signals run, the program then ending by the signal).
 #pragma once
 
