@@ -139,6 +139,40 @@ TEST_F(CliConventionsE2e, OptionsFollowGnuConventions) {
   }
 }
 
+// --help fits a terminal of 80 columns (79 and the cursor), and each of its
+// long options is an entry of its own in the manual page's list.
+TEST_F(CliConventionsE2e, HelpFitsAndEveryOptionHasItsManualEntry) {
+  const std::string usage = Cli("--help").out;
+  std::vector<std::string> names;
+  const std::regex option("^ +(-[A-Za-z], )?--([a-z0-9-]+)");
+  for (size_t at = 0; at < usage.size();) {
+    const size_t end = usage.find('\n', at);
+    const std::string line = usage.substr(at, end - at);
+    EXPECT_LE(line.size(), 79u) << line;
+    std::smatch m;
+    if (std::regex_search(line, m, option)) names.push_back(m[2]);
+    at = end + 1;
+  }
+  EXPECT_GE(names.size(), 17u);
+  const Bytes page = ReadFile(fs::path(TAVEL_SOURCE_DIR) / "docs" / "tavelsetup.1");
+  const std::string man(page.begin(), page.end());
+  // The first line of each entry of the list.
+  std::vector<std::string> entries;
+  for (size_t at = man.find("\n.TP\n"); at != std::string::npos; at = man.find("\n.TP\n", at + 1)) {
+    const size_t begin = at + 5;
+    entries.push_back(man.substr(begin, man.find('\n', begin) - begin) + "\n");
+  }
+  for (const std::string& name : names) {
+    std::string roff = "\\-\\-";
+    for (char c : name) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+    bool found = false;
+    for (const std::string& line : entries)
+      for (const char* after : {" ", "=", "\n", "[", "\""})
+        found = found || (line.rfind(".B", 0) == 0 && line.find(roff + after) != std::string::npos);
+    EXPECT_TRUE(found) << name;
+  }
+}
+
 // --version: the version alone on the first line, then the copyright notice
 // of LICENSE and the licence, as GNU tools give them.
 TEST_F(CliConventionsE2e, VersionNamesCopyrightAndLicence) {
