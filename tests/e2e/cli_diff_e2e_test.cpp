@@ -468,6 +468,35 @@ TEST_F(CliDiffE2e, FieldsAsGitTextconv) {
   EXPECT_NE(d.out.find("+AREAS.PRM: area (LOCAL.CHAT): Title: \"Local chat\"\n"), npos) << d.out;
 }
 
+// The README's recipe for a repository of the pair: the backups shown
+// field by field as the files are, and the side files (kept edits, locks,
+// the journal, temporary files) kept out of git.
+TEST_F(CliDiffE2e, TheGitRecipeShowsTheBackupsAndKeepsTheSideFilesOut) {
+  const std::string git = Git(dir);
+  WritePair(dir, Pair(2));
+  const std::string attributes = "*.PRM diff=tavel\n*.BAK diff=tavel\n";
+  const std::string ignore = "TAVEL.PRM.save*\n.*.lock\n.*.journal\n.*.tmp\n";
+  WriteFile(dir / ".gitattributes", Bytes(attributes.begin(), attributes.end()));
+  WriteFile(dir / ".gitignore", Bytes(ignore.begin(), ignore.end()));
+  ASSERT_EQ(Cli("--load -", R"({"format": 1, "params": {"SysOp": "Ann"}})").status, 0);
+  const Result init = Sh(git + "init -q . && " + git + "config diff.tavel.textconv " +
+                         ShellQuote(std::string(TAVEL_BINARY) + " --fields") + " && " + git +
+                         "add -A && " + git + "commit -q -m one");
+  ASSERT_EQ(init.status, 0) << init.err;
+  ASSERT_EQ(Cli("--load -", R"({"format": 1, "params": {"SysOp": "Bob"}})").status, 0);
+  const Result d = Sh(git + "diff --no-color -U0 -- TAVEL.BAK");
+  ASSERT_EQ(d.status, 0) << d.err;
+  EXPECT_EQ(d.out.find("Binary files"), npos) << d.out;
+  EXPECT_NE(d.out.find("-TAVEL.PRM: SysOp: \"\"\n+TAVEL.PRM: SysOp: \"Ann\"\n"), npos) << d.out;
+
+  for (const char* side : {"TAVEL.PRM.save", "TAVEL.PRM.save.1", ".TAVEL.PRM.lock",
+                           ".AREAS.PRM.lock", ".TAVEL.PRM.journal", ".TAVEL.PRM.4242.1.tmp"})
+    WriteFile(dir / side, Bytes{'x'});
+  const Result status = Sh(git + "status --porcelain --untracked-files=all");
+  ASSERT_EQ(status.status, 0) << status.err;
+  EXPECT_EQ(status.out, " M TAVEL.BAK\n M TAVEL.PRM\n") << status.out;
+}
+
 // The usage and the manual page name both options, the exit statuses and
 // the git recipe.
 TEST_F(CliDiffE2e, HelpAndManualPage) {

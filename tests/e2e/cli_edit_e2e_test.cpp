@@ -266,8 +266,8 @@ TEST_F(CliEditE2e, ASignalWhileTheEditorRunsLeavesNothing) {
         Sh(Command("--edit", {{"VISUAL", editor}, {"TMPDIR", tmp.string()}}) +
            " & p=$!; i=0; while [ ! -s " + pid + " ] && [ $i -lt 200 ]; do sleep 0.05;" +
            " i=$((i+1)); done; kill -" + signal + " $p; wait $p; echo status=$?; " +
-           "sleep 0.2; case \"$(ps -o stat= -p $(cat " + pid +
-           "))\" in ''|Z*) ;; *) echo editor-alive;; esac");
+           "sleep 0.2; case \"$(sed 's/.*) //' /proc/$(cat " + pid +
+           ")/stat 2>/dev/null | cut -c1)\" in ''|Z) ;; *) echo editor-alive;; esac");
     EXPECT_NE(r.out.find(std::string("status=") + (signal[0] == 'T' ? "143" : "129")), npos)
         << r.out << r.err;
     EXPECT_EQ(r.out.find("editor-alive"), npos) << r.out;
