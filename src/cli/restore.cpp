@@ -8,7 +8,9 @@
 namespace tavel::cli {
 
 int Restore(const Request& r) {
-  return EditPair(r.directory, false, [&](OpenPair& pair) -> std::optional<int> {
+  // A pair whose AREAS.PRM a failed copy left with an incomplete last record
+  // can still be put back.
+  return EditPair(r.directory, true, [&](OpenPair& pair) -> std::optional<int> {
     const Version backups = ReadBackups(pair.where);
     SayMissing(backups);
     if (!backups.tavel && !backups.areas) {

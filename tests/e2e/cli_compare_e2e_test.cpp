@@ -120,6 +120,20 @@ TEST_F(CliCompareE2e, ASecondRestoreUndoesTheFirst) {
   EXPECT_TRUE(Files() == start);
 }
 
+// An AREAS.PRM that a failed copy cut short, with an incomplete last
+// record, is put back from its backup, and becomes the backup itself.
+TEST_F(CliCompareE2e, RestoreMendsAnAreasFileCutShort) {
+  Write("Joe", "Bob");
+  const Bytes backup = ReadFile(dir / "AREAS.BAK");
+  Bytes cut = AreasFile();
+  cut.resize(cut.size() - 10);
+  WriteFile(dir / "AREAS.PRM", cut);
+  const Result r = Cli("--restore");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(AreasFile() == backup);
+  EXPECT_TRUE(ReadFile(dir / "AREAS.BAK") == cut);
+}
+
 // A file without a backup stays as it is and says so; without either
 // backup nothing is written.
 TEST_F(CliCompareE2e, AMissingBackupIsNamedOnStandardError) {
