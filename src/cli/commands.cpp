@@ -217,12 +217,15 @@ int Load(const Request& r) {
     for (const std::string& field : applied.conflicts)
       Err("tavelsetup: " + input + ": " + field +
           ": changed by the session and in the file since; the file's value kept");
-    // What the full-screen program would not write, written as given.
-    for (const Problem& p : ParamProblems(image.params)) Err(FileLine(p, where));
-    for (const Problem& p : AreaProblems(image.areas, &image.params)) Err(FileLine(p, where));
+    SayProblems(image, where);
     if (r.dry_run) return DryRun(pair, before);
     return std::nullopt;
   });
+}
+
+void SayProblems(const PairImage& image, const Places& where) {
+  for (const Problem& p : ParamProblems(image.params)) Err(FileLine(p, where));
+  for (const Problem& p : AreaProblems(image.areas, &image.params)) Err(FileLine(p, where));
 }
 
 int DryRun(const OpenPair& pair, const PairImage& before) {

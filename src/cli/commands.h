@@ -6,6 +6,7 @@
 #include <string>
 
 #include "store/image.h"
+#include "store/places.h"
 
 namespace tavel::cli {
 
@@ -18,6 +19,10 @@ struct Request {
   bool raw = false;                      // --diff and --fields: the texts' slack too
   bool dry_run = false;                  // --load and --restore: what would change, unwritten
 };
+
+// Says on standard error, one line each, what in `image` the full-screen
+// program would not write, which --load and --edit write as given.
+void SayProblems(const PairImage& image, const Places& where);
 
 // The status of a dry run: 1 when something would change, else 0.
 constexpr int kWouldChange = 1;

@@ -17,7 +17,6 @@
 #include "platform/host.h"
 #include "platform/scratch_file.h"
 #include "platform/text_escape.h"
-#include "store/check.h"
 #include "store/json.h"
 
 namespace tavel::cli {
@@ -140,11 +139,7 @@ int Edit(const Request& r) {
       PairImage image = before;
       const auto problem = LoadJson(text, image, [&] { return pair.NewArea(); });
       if (!problem) {
-        // What the full-screen program would not write, written as given.
-        for (const Problem& p : ParamProblems(image.params))
-          Err(Shown(pair.where.tavel) + ": " + p.where + ": " + EscapeControls(p.what));
-        for (const Problem& p : AreaProblems(image.areas, &image.params))
-          Err(Shown(pair.where.areas) + ": " + p.where + ": " + EscapeControls(p.what));
+        SayProblems(image, pair.where);
         for (const std::string& change : ChangeLines(before, image)) Out(change + "\n");
         pair.image = std::move(image);
         return std::nullopt;
