@@ -14,6 +14,7 @@
 
 #include "config/records.h"
 #include "store/diff.h"
+#include "store/fields.h"
 
 using namespace tavel;
 
