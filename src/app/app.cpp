@@ -340,6 +340,13 @@ int RunOnTerminal() {
   terminal->Restore();
   if (!terminal->Note().empty()) std::fprintf(stderr, "%s\n", terminal->Note().c_str());
   for (const std::string& line : KeptEditsNotes()) std::fprintf(stderr, "%s\n", line.c_str());
+  if (!where.tavel_passed_over.empty()) {
+    // The fallback is silent on the screen, as the program always had it.
+    char cwd[4096];
+    const std::string here = ::getcwd(cwd, sizeof cwd) ? cwd : ".";
+    std::fprintf(stderr, "tavelsetup: TAVEL=%s names no directory; the files of %s were used\n",
+                 EscapeControls(where.tavel_passed_over).c_str(), EscapeControls(here).c_str());
+  }
   if (!fatal.empty()) std::fprintf(stderr, "%s\n", fatal.c_str());
   SetHost(nullptr);
   terminal.reset();

@@ -1,6 +1,7 @@
 #include "cli/cli.h"
 
 #include <getopt.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -13,8 +14,10 @@
 #include "cli/commands.h"
 #include "cli/config_fields.h"
 #include "cli/diff.h"
+#include "cli/edit.h"
 #include "cli/import.h"
 #include "cli/output.h"
+#include "cli/restore.h"
 #include "platform/batch_host.h"
 #include "platform/dosfs.h"
 #include "platform/text_escape.h"
@@ -41,7 +44,12 @@ enum class Action {
   kGet,
   kSet,
   kAreas,
+  kEdit,
+  kRestore,
 };
+
+// When the change lines are coloured.
+enum class Colour { kAuto, kAlways, kNever };
 
 struct Options {
   bool help = false;
@@ -52,15 +60,18 @@ struct Options {
   std::string action_name;
   std::string file;  // of --load, --export and --fields; --diff's OTHER; KIND:FILE
   std::optional<std::string> directory;
-  ImportRequest import;  // --import, --titles, --update, --dry-run
+  ImportRequest import;  // --import, --titles, --update
   bool import_option = false;
   // --get's NAME; --set's and --delete-area's changes, in order.
   std::string get_name;
   std::vector<FieldChange> changes;
+  bool dry_run = false;
+  Colour colour = Colour::kAuto;
 };
 
 struct UsageError {
   std::string message;
+  std::string hint = {};  // a line of its own after the message ("did you mean ...")
 };
 
 // One option of the command line: its names, its argument, its lines in the
@@ -121,15 +132,23 @@ void TakeImport(Options& o, const OptionEntry& entry, const std::string& value) 
   }
 }
 
+// --color=WHEN.
+void TakeColour(Options& o, const OptionEntry&, const std::string& value) {
+  if (value == "auto")
+    o.colour = Colour::kAuto;
+  else if (value == "always")
+    o.colour = Colour::kAlways;
+  else if (value == "never")
+    o.colour = Colour::kNever;
+  else
+    throw UsageError{"option '--color' takes auto, always or never, not '" + EscapeControls(value) +
+                     "'"};
+}
+
 template <bool ImportRequest::*Flag>
 void SetImportFlag(Options& o, const OptionEntry&, const std::string&) {
   o.import.*Flag = true;
   o.import_option = true;
-}
-
-// --dry-run, for --import, --export-areas, --set and --delete-area.
-void TakeDryRun(Options& o, const OptionEntry&, const std::string&) {
-  o.import.dry_run = true;
 }
 
 // --export-areas=KIND:FILE and --compare=KIND:FILE.
@@ -175,8 +194,8 @@ const OptionEntry kOptions[] = {
     {"dump", 0, nullptr, "write the whole configuration as JSON to standard output",
      TakeAction<Action::kDump>},
     {"load", 0, "FILE",
-     "save both files from the JSON in FILE ('-': standard input);\n"
-     "a file whose bytes stay the same is not written",
+     "save both files from the JSON in FILE ('-': standard\n"
+     "input); a file whose bytes stay the same is not written",
      TakeActionOnFile<Action::kLoad>},
     {"export", 0, "FILE",
      "write the configuration profile as File / Write To does\n"
@@ -187,13 +206,14 @@ const OptionEntry kOptions[] = {
      "not code page 437 and CR LF",
      SetFlag<&Options::utf8>},
     {"import", 0, "KIND:FILE",
-     "append the areas of FILE to AREAS.PRM and save; may be\n"
-     "repeated, the files taken in order. KIND is folder.fd or\n"
-     "messages.ra (as the Area menu imports them), areas.bbs (the\n"
-     "tosser's PATH TAG [NODE]... lines; EchoMail areas, passthru\n"
-     "areas left out), na (an echo list: titles only) or\n"
-     "fidoconfig (the tosser's own configuration: its EchoArea,\n"
-     "NetmailArea and LocalArea lines of *.MSG bases)",
+     "append the areas of FILE to AREAS.PRM and save;\n"
+     "may be repeated, the files taken in order. KIND is\n"
+     "folder.fd or messages.ra (as the Area menu imports\n"
+     "them), areas.bbs (the tosser's PATH TAG [NODE]...\n"
+     "lines; EchoMail areas, passthru areas left out), na\n"
+     "(an echo list: titles only) or fidoconfig (the\n"
+     "tosser's own configuration: its EchoArea, NetmailArea\n"
+     "and LocalArea lines of *.MSG bases)",
      TakeImport},
     {"titles", 0, "FILE",
      "with --import: an echo list of TAG description lines; the\n"
@@ -201,21 +221,23 @@ const OptionEntry kOptions[] = {
      TakeImport},
     {"update", 0, nullptr,
      "with --import: an area whose tag AREAS.PRM already has\n"
-     "takes the imported path and title instead of being left out",
+     "takes the imported path and title instead of being\n"
+     "left out",
      SetImportFlag<&ImportRequest::update>},
     {"dry-run", 0, nullptr,
-     "with --import, --export-areas, --set or --delete-area:\n"
-     "show what would change; write nothing",
-     TakeDryRun},
+     "with --load, --import, --restore, --export-areas, --set\n"
+     "or --delete-area: show what would change and write\n"
+     "nothing; exit 1 when something would",
+     SetFlag<&Options::dry_run>},
     {"diff", 0, "OTHER",
-     "what differs between the files and their backups TAVEL.BAK\n"
-     "and AREAS.BAK, or OTHER: a directory holding a pair, or\n"
+     "what changed from the backups TAVEL.BAK and AREAS.BAK to\n"
+     "the files, or from OTHER: a directory holding a pair, or\n"
      "JSON as --dump writes it ('-': standard input); one line\n"
      "a change, as 'TAVEL.PRM: SysOp: \"Joe\" -> \"Joe Smith\"'",
      TakeDiff, true},
     {"fields", 0, "FILE",
-     "every field of FILE (a TAVEL.PRM, an AREAS.PRM, a backup or\n"
-     "JSON) in one line each, for git diff's textconv",
+     "every field of FILE (a TAVEL.PRM, an AREAS.PRM, a\n"
+     "backup or JSON) in one line each, for git diff's textconv",
      TakeActionOnFile<Action::kFields>},
     {"raw", 0, nullptr,
      "with --diff or --fields: show the bytes after each text\n"
@@ -254,6 +276,21 @@ const OptionEntry kOptions[] = {
      "list the areas: number, kind, tag, title, path, origin and\n"
      "address number; separated by tabs when not on a terminal",
      TakeAction<Action::kAreas>},
+    // The editor, the backups put back and the colours of the change lines.
+    {"edit", 0, nullptr,
+     "edit the configuration's JSON in $VISUAL, else\n"
+     "$EDITOR, else sensible-editor or vi; checked as --load\n"
+     "checks it, its changes shown, then saved",
+     TakeAction<Action::kEdit>},
+    {"restore", 0, nullptr,
+     "put TAVEL.BAK and AREAS.BAK back in place of the files,\n"
+     "which become the backups: a second --restore undoes it",
+     TakeAction<Action::kRestore>},
+    {"color", 0, "WHEN",
+     "old values red and new ones green in the change lines:\n"
+     "auto (the default: on a terminal, NO_COLOR unset), always\n"
+     "or never",
+     TakeColour},
 };
 
 // getopt_long's code of an option: its short name, else a number past every
@@ -272,9 +309,10 @@ std::string Usage() {
   constexpr size_t kColumn = 21;  // where the options' texts start
   std::string text =
       "Usage: tavelsetup [OPTION]... [DIRECTORY]\n"
-      "Set up TAVEL.PRM and AREAS.PRM, the parameter files of the Tavel message editor.\n"
-      "Without an option the full-screen program starts; the options work without a\n"
-      "terminal and write only to standard output and standard error.\n"
+      "Set up TAVEL.PRM and AREAS.PRM, the parameter files of the Tavel message\n"
+      "editor. Without an option the full-screen program starts; the options work\n"
+      "without a terminal (--edit runs an editor on it) and write only to standard\n"
+      "output and standard error.\n"
       "\n";
   for (const OptionEntry& o : kOptions) {
     std::string left = o.short_name ? std::string("  -") + o.short_name + ", --" : "      --";
@@ -316,11 +354,11 @@ std::string Usage() {
       "waited 10 seconds for another's save; 33 when a journal, temporary or lock file\n"
       "beside the pair is another user's, a link, a FIFO or a file of several names\n"
       "(nothing is changed). --diff and --fields: 0 nothing differs, 1 something\n"
-      "differs (--diff), 2 trouble. --compare: 0 AREAS.PRM and the list agree, 1\n"
-      "they do not, 2 trouble.\n"
-      "--get: 1 when NAME names no field. --set and --delete-area: 1 when a value\n"
-      "is refused (nothing is written); with --dry-run, 1 when something would\n"
-      "change.\n";
+      "differs (--diff; a file only one side has too), 2 trouble. --compare: 0\n"
+      "AREAS.PRM and the list agree, 1 they do not, 2 trouble. --dry-run: 0 nothing\n"
+      "would change, 1 something would. --get: 1 when NAME names no field. --set\n"
+      "and --delete-area: 1 when a value is refused (nothing is written). --edit: 1\n"
+      "when nothing was saved.\n";
   return text;
 }
 
@@ -338,13 +376,44 @@ std::string Char(int c) {
   return EscapeControls(std::string(1, char(c)));
 }
 
+// The edits (a character inserted, deleted, replaced, or two neighbours
+// swapped) that make `a` of `b`.
+size_t Distance(const std::string& a, const std::string& b) {
+  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (size_t i = 1; i <= a.size(); ++i)
+    for (size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min(
+          {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  return d[a.size()][b.size()];
+}
+
+// The line that names the option a mistyped long name was meant to be: the
+// one nearest to it, at most two edits away (one for a name of three
+// letters or fewer); empty when there is none.
+std::string Nearest(const std::string& name) {
+  if (name.size() > 40) return "";
+  const OptionEntry* best = nullptr;
+  size_t best_distance = name.size() <= 3 ? 2 : 3;
+  for (const OptionEntry& o : kOptions)
+    if (const size_t d = Distance(name, o.name); d < best_distance) {
+      best = &o;
+      best_distance = d;
+    }
+  return best ? std::string("did you mean '--") + best->name + "'?" : "";
+}
+
 // The message of getopt_long's refusal of `arg`, which it read as an option
 // but knows no way to take: an unknown or ambiguous long name, an unknown
 // short one, a value a long option takes none of.
-std::string Refusal(const std::string& arg, int optopt_code) {
+UsageError Refusal(const std::string& arg, int optopt_code) {
   if (const OptionEntry* entry = ByCode(optopt_code))
-    return std::string("option '--") + entry->name + "' doesn't allow an argument";
-  if (arg.rfind("--", 0) != 0) return "invalid option -- '" + Char(optopt_code) + "'";
+    return {std::string("option '--") + entry->name + "' doesn't allow an argument"};
+  if (arg.rfind("--", 0) != 0) return {"invalid option -- '" + Char(optopt_code) + "'"};
   const std::string name = arg.substr(2, arg.find('=') - 2);
   std::string matches;
   int count = 0;
@@ -353,8 +422,8 @@ std::string Refusal(const std::string& arg, int optopt_code) {
       matches += std::string(" '--") + o.name + "'";
       ++count;
     }
-  if (count > 1) return "option '" + arg + "' is ambiguous; possibilities:" + matches;
-  return "unrecognized option '" + arg + "'";
+  if (count > 1) return {"option '" + arg + "' is ambiguous; possibilities:" + matches};
+  return {"unrecognized option '" + arg + "'", Nearest(name)};
 }
 
 // GNU conventions through getopt_long: "--opt=value" and "--opt value", a
@@ -389,7 +458,7 @@ Options Parse(int argc, char** argv) {
                            ? std::string("option '--") + entry->name + "' requires an argument"
                            : "option requires an argument -- '" + Char(optopt) + "'"};
     }
-    if (code == '?') throw UsageError{Refusal(word, optopt)};
+    if (code == '?') throw Refusal(word, optopt);
     const OptionEntry* entry = ByCode(code);
     // An optional value given as "--name=" names nothing.
     if (entry->value_optional && optarg && *optarg == '\0')
@@ -404,19 +473,20 @@ Options Parse(int argc, char** argv) {
   }
   if (o.utf8 && o.action != Action::kExport && o.action != Action::kExportAreas)
     throw UsageError{"option '--utf8' needs '--export' or '--export-areas'"};
-  if (o.import.dry_run && o.action != Action::kImport && o.action != Action::kExportAreas &&
-      o.action != Action::kSet)
-    throw UsageError{
-        "option '--dry-run' needs '--import', '--export-areas', '--set' or "
-        "'--delete-area'"};
   if (o.raw && o.action != Action::kDiff && o.action != Action::kFields)
     throw UsageError{"option '--raw' needs '--diff' or '--fields'"};
   if (o.action == Action::kFields && o.directory)
     throw UsageError{"option '--fields' takes no DIRECTORY"};
   if (o.import_option && o.action != Action::kImport)
     throw UsageError{"options '--titles' and '--update' need '--import'"};
+  if (o.dry_run && o.action != Action::kLoad && o.action != Action::kImport &&
+      o.action != Action::kRestore && o.action != Action::kExportAreas && o.action != Action::kSet)
+    throw UsageError{
+        "option '--dry-run' needs '--load', '--import', '--restore', '--export-areas', "
+        "'--set' or '--delete-area'"};
   if (o.action == Action::kImport) {
     o.import.directory = o.directory;
+    o.import.dry_run = o.dry_run;
     if (const auto problem = ImportUsageProblem(o.import)) throw UsageError{*problem};
   }
   return o;
@@ -425,7 +495,12 @@ Options Parse(int argc, char** argv) {
 int RunAction(const Options& o) {
   BatchHost host;
   SetHost(&host);
-  const Request r{o.directory, o.file, o.utf8, o.raw};
+  Request r{o.directory, o.file, o.utf8, o.raw};
+  r.dry_run = o.dry_run;
+  const auto no_colour = host.GetEnv("NO_COLOR");
+  SetChangeColours(o.colour == Colour::kAlways ||
+                   (o.colour == Colour::kAuto && ::isatty(STDOUT_FILENO) == 1 &&
+                    (!no_colour || no_colour->empty())));
   // A reader that waits for another process's save says so, once.
   SetSaveWaitNotice(
       [](long pid) { Err("tavelsetup: waiting for the save of process " + std::to_string(pid)); });
@@ -454,19 +529,25 @@ int RunAction(const Options& o) {
         status = Fields(r);
         break;
       case Action::kExportAreas:
-        status = ExportAreas({o.directory, o.file, o.utf8, o.import.dry_run});
+        status = ExportAreas({o.directory, o.file, o.utf8, o.dry_run});
         break;
       case Action::kCompare:
-        status = CompareAreas({o.directory, o.file, o.utf8, o.import.dry_run});
+        status = CompareAreas({o.directory, o.file, o.utf8, o.dry_run});
         break;
       case Action::kGet:
         status = GetField(r, o.get_name);
         break;
       case Action::kSet:
-        status = SetFields(r, o.changes, o.import.dry_run);
+        status = SetFields(r, o.changes, o.dry_run);
         break;
       case Action::kAreas:
         status = ListAreas(r);
+        break;
+      case Action::kEdit:
+        status = Edit(r);
+        break;
+      case Action::kRestore:
+        status = Restore(r);
         break;
       case Action::kNone:
         break;
@@ -512,6 +593,7 @@ std::optional<int> Main(int argc, char** argv, std::optional<std::string>& direc
     o = Parse(argc, argv);
   } catch (const UsageError& e) {
     Err("tavelsetup: " + e.message);
+    if (!e.hint.empty()) Err("tavelsetup: " + e.hint);
     Err("Try 'tavelsetup --help' for more information.");
     return kUsageError;
   }

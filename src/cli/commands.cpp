@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "cli/diff.h"
 #include "cli/output.h"
 #include "cli/pair_edit.h"
 #include "platform/batch_host.h"
@@ -205,6 +206,7 @@ int Load(const Request& r) {
   return EditPair(r.directory, true, [&](OpenPair& pair) -> std::optional<int> {
     const Places& where = pair.where;
     PairImage& image = pair.image;
+    const PairImage before = image;
     // Kept edits of a session made on files changed since bring only what
     // the session changed.
     KeptText kept;
@@ -227,11 +229,32 @@ int Load(const Request& r) {
     for (const std::string& field : applied.conflicts)
       Err("tavelsetup: " + input + ": " + field +
           ": changed by the session and in the file since; the file's value kept");
-    // What the full-screen program would not write, written as given.
-    for (const Problem& p : ParamProblems(image.params)) Err(FileLine(p, where));
-    for (const Problem& p : AreaProblems(image.areas, &image.params)) Err(FileLine(p, where));
+    SayProblems(image, where);
+    if (r.dry_run) return DryRun(pair, before);
     return std::nullopt;
   });
+}
+
+void SayProblems(const PairImage& image, const Places& where) {
+  for (const Problem& p : ParamProblems(image.params)) Err(FileLine(p, where));
+  for (const Problem& p : AreaProblems(image.areas, &image.params)) Err(FileLine(p, where));
+}
+
+int DryRun(const OpenPair& pair, const PairImage& before) {
+  const std::vector<std::string> lines = ChangeLines(before, pair.image);
+  for (const std::string& line : lines) Out(line + "\n");
+  bool made = false;
+  for (const auto& [found, name] : {std::pair{pair.where.tavel_found, pair.where.tavel},
+                                    std::pair{pair.areas_found, pair.where.areas}})
+    if (!found) {
+      Err("tavelsetup: " + Shown(name) + ": not found; it would be made");
+      made = true;
+    }
+  if (lines.empty() && !made) {
+    Err("tavelsetup: nothing to change");
+    return 0;
+  }
+  return kWouldChange;
 }
 
 }  // namespace tavel::cli

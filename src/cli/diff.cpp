@@ -38,15 +38,6 @@ struct Trouble {
   throw Trouble{std::move(line)};
 }
 
-// One version of the pair: its image, and of each file its name as the line
-// of a missing one gives it and whether it is there.
-struct Version {
-  PairImage image;
-  bool tavel = false, areas = false;
-  std::string tavel_leaf = "TAVEL.PRM", areas_leaf = "AREAS.PRM";
-  std::string tavel_name, areas_name;  // DOS names
-};
-
 // The files as the command line's loaders take them: what they refuse is
 // trouble here too.
 constexpr PairRules kRules{.keep_tail = true, .keep_partial = false};
@@ -110,6 +101,8 @@ auto IfThere(Read read) -> std::optional<decltype(read())> {
   }
 }
 
+}  // namespace
+
 Version ReadBackups(const Places& where) {
   Version v;
   v.tavel_leaf = "TAVEL.BAK";
@@ -122,6 +115,31 @@ Version ReadBackups(const Places& where) {
     TakeAreas(*f, v.areas_name, v);
   return v;
 }
+
+std::vector<std::string> ChangeLines(const PairImage& before, const PairImage& after) {
+  auto lines = [&](RawBytes raw) {
+    std::vector<std::string> out = ParamChanges(before, after, raw, Marks());
+    const std::vector<std::string> areas = AreaChanges(before, after, raw, Marks());
+    out.insert(out.end(), areas.begin(), areas.end());
+    return out;
+  };
+  std::vector<std::string> out = lines(RawBytes::kMeaningful);
+  if (out.empty() &&
+      (before.TavelBytes() != after.TavelBytes() || before.AreasBytes() != after.AreasBytes()))
+    out = lines(RawBytes::kAll);
+  return out;
+}
+
+bool SayMissing(const Version& v) {
+  auto say = [](bool there, const std::string& leaf, const std::string& name) {
+    if (!there) Err("tavelsetup: " + leaf + ": not found (" + Shown(name) + ")");
+    return !there;
+  };
+  const bool tavel = say(v.tavel, v.tavel_leaf, v.tavel_name);
+  return say(v.areas, v.areas_leaf, v.areas_name) || tavel;
+}
+
+namespace {
 
 // OTHER as a directory, a host path or a DOS name.
 bool NamesDirectory(const std::string& other) {
@@ -190,21 +208,22 @@ Version JsonVersion(const std::string& file, const Version& pair, const Places& 
   return v;
 }
 
-std::vector<std::string> Compare(const Version& before, const Version& after, RawBytes raw) {
+// The changes of what both versions have; a file that one of them lacks is
+// named on standard error.
+struct Compared {
   std::vector<std::string> lines;
-  auto missing = [&](bool there, const std::string& leaf, const std::string& name) {
-    if (!there) lines.push_back(leaf + ": not found (" + Shown(name) + ")");
-  };
+  bool missing = false;
+};
+Compared Compare(const Version& before, const Version& after, RawBytes raw) {
+  Compared c;
   auto add = [&](std::vector<std::string> more) {
-    lines.insert(lines.end(), more.begin(), more.end());
+    c.lines.insert(c.lines.end(), more.begin(), more.end());
   };
-  missing(before.tavel, before.tavel_leaf, before.tavel_name);
-  missing(after.tavel, after.tavel_leaf, after.tavel_name);
-  if (before.tavel && after.tavel) add(ParamChanges(before.image, after.image, raw));
-  missing(before.areas, before.areas_leaf, before.areas_name);
-  missing(after.areas, after.areas_leaf, after.areas_name);
-  if (before.areas && after.areas) add(AreaChanges(before.image, after.image, raw));
-  return lines;
+  c.missing = SayMissing(before);
+  c.missing = SayMissing(after) || c.missing;
+  if (before.tavel && after.tavel) add(ParamChanges(before.image, after.image, raw, Marks()));
+  if (before.areas && after.areas) add(AreaChanges(before.image, after.image, raw, Marks()));
+  return c;
 }
 
 }  // namespace
@@ -248,20 +267,15 @@ void Print(const std::vector<std::string>& lines) {
 int Diff(const Request& r) {
   return GuardedComparison([&] {
     const Places where = Locate({r.directory, MissingDir::kRefuse});
-    Version before, after;
-    if (r.file.empty()) {
-      after = ReadVersion(where);
-      before = ReadBackups(where);
-    } else if (NamesDirectory(r.file)) {
-      before = ReadVersion(where);
-      after = ReadVersion(OtherPlaces(r.file));
-    } else {
-      before = ReadVersion(where);
-      after = JsonVersion(r.file, before, where);
-    }
-    const std::vector<std::string> lines = Compare(before, after, RawOf(r));
-    Print(lines);
-    return lines.empty() ? 0 : kDiffers;
+    // The old side first, as git diff REV has it: the backups or OTHER.
+    const Version after = ReadVersion(where);
+    const Version before = r.file.empty()           ? ReadBackups(where)
+                           : NamesDirectory(r.file) ? ReadVersion(OtherPlaces(r.file))
+                                                    : JsonVersion(r.file, after, where);
+    const Compared c = Compare(before, after, RawOf(r));
+    Print(c.lines);
+    // A file that one side lacks differs, as diff -N has it.
+    return c.missing || !c.lines.empty() ? kDiffers : 0;
   });
 }
 

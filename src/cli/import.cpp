@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "cli/commands.h"
 #include "cli/output.h"
 #include "cli/pair_edit.h"
 #include "platform/cp437.h"
@@ -187,14 +188,6 @@ std::optional<Source> ReadSource(const KindAndFile& given) {
   return s;
 }
 
-// What the import would change, in the line form of --diff.
-void PrintAreaChanges(const std::vector<AreaRec>& before, const std::vector<AreaRec>& after) {
-  PairImage old_pair, new_pair;
-  old_pair.areas = before;
-  new_pair.areas = after;
-  for (const std::string& line : AreaChanges(old_pair, new_pair)) Out(line + "\n");
-}
-
 // The titles of the echo lists by tag, the first list naming a tag winning;
 // what a title lost is reported once, when an area takes it.
 class Titles {
@@ -258,6 +251,7 @@ int Import(const ImportRequest& r) {
   return EditPair(r.directory, false, [&](OpenPair& pair) -> std::optional<int> {
     AreaList& areas = pair.image.areas;
     if (!pair.areas_found) areas.clear();  // a new AREAS.PRM holds the imported areas alone
+    const PairImage before_pair = pair.image;
     const std::vector<AreaRec> before = areas;
 
     AreaMerge merge(
@@ -331,10 +325,7 @@ int Import(const ImportRequest& r) {
       Err("tavelsetup: nothing to change");
       return 0;
     }
-    if (r.dry_run) {
-      PrintAreaChanges(before, areas);
-      return 0;
-    }
+    if (r.dry_run) return DryRun(pair, before_pair);
     return std::nullopt;
   });
 }

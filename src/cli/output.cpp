@@ -9,6 +9,7 @@ namespace tavel::cli {
 namespace {
 
 int g_out_error = 0;
+ChangeMarks g_marks;
 
 }  // namespace
 
@@ -28,6 +29,14 @@ int OutputError() {
   errno = 0;
   if (std::fflush(stdout) != 0 && g_out_error == 0) g_out_error = errno ? errno : EIO;
   return g_out_error;
+}
+
+void SetChangeColours(bool on) {
+  g_marks = on ? ChangeMarks{"\x1b[31m", "\x1b[32m", "\x1b[m"} : ChangeMarks{};
+}
+
+const ChangeMarks& Marks() {
+  return g_marks;
 }
 
 std::string Fatal(const dos::IoError& error) {

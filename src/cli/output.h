@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/dosfs.h"
+#include "store/diff.h"
 #include "store/errors.h"
 
 namespace tavel::cli {
@@ -18,6 +19,11 @@ void Err(std::string_view line);
 // The errno of the first failed write to standard output (after a final
 // flush), 0 when every write went out.
 int OutputError();
+
+// What the change lines of this run put around old and new values: red and
+// green when colours are on, else nothing.
+void SetChangeColours(bool on);
+const ChangeMarks& Marks();
 
 // The lines of the fatal errors (the store's ErrorLine), each naming the file
 // as Shown does, with the reason of a file error after it.

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/command.h"
+
 namespace tavel {
 
 uint64_t BatchHost::NowMs() {
@@ -20,6 +22,10 @@ std::optional<std::string> BatchHost::GetEnv(const std::string& name) {
   const char* v = std::getenv(name.c_str());
   if (v == nullptr) return std::nullopt;
   return std::string(v);
+}
+
+std::optional<int> BatchHost::RunCommand(const std::vector<std::string>& argv) {
+  return tavel::RunCommand(argv);
 }
 
 std::string ReadHostFile(const std::string& path, size_t max_bytes, bool regular_only) {

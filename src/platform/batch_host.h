@@ -23,6 +23,7 @@ class BatchHost : public Host {
   std::optional<std::string> GetEnv(const std::string& name) override;
   uint32_t FreeMemory() override { return 0; }
   bool RunProgram(const std::string&) override { return false; }
+  std::optional<int> RunCommand(const std::vector<std::string>& argv) override;
 };
 
 // A host file for the command line, whole (or standard input for "-"), of at

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/scan_codes.h"
 
@@ -88,6 +89,13 @@ class Host {
   // Runs the program file `path` with an empty command line, the terminal in
   // its normal mode, and waits for it. Returns false when it could not be run.
   virtual bool RunProgram(const std::string& path) = 0;
+  // Runs argv[0] (a path) with `argv` in the foreground, the terminal as it
+  // is, and waits for it: its wait status, or nullopt when it could not be
+  // run (a host without processes runs none).
+  virtual std::optional<int> RunCommand(const std::vector<std::string>& argv) {
+    (void)argv;
+    return std::nullopt;
+  }
 };
 
 // The host the program runs on; set once by the entry point or a test.

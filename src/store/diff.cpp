@@ -79,10 +79,12 @@ std::vector<FieldValue> Values(std::span<const uint8_t> b, std::span<const Field
 
 // One line a field whose value differs.
 void FieldChanges(const std::vector<FieldValue>& before, const std::vector<FieldValue>& after,
-                  const std::string& prefix, std::vector<std::string>& out) {
+                  const std::string& prefix, const ChangeMarks& marks,
+                  std::vector<std::string>& out) {
   for (size_t k = 0; k < before.size() && k < after.size(); ++k)
     if (before[k].bytes != after[k].bytes)
-      out.push_back(prefix + before[k].name + ": " + before[k].shown + " -> " + after[k].shown);
+      out.push_back(prefix + before[k].name + ": " + marks.old_on + before[k].shown + marks.off +
+                    " -> " + marks.new_on + after[k].shown + marks.off);
 }
 
 // The offsets of the bytes that differ and that neither record interprets;
@@ -262,9 +264,9 @@ AreaMatch MatchAreas(const std::vector<AreaRec>& before, const std::vector<AreaR
 }
 
 std::vector<std::string> ParamChanges(const PairImage& before, const PairImage& after,
-                                      RawBytes raw_bytes) {
+                                      RawBytes raw_bytes, const ChangeMarks& marks) {
   std::vector<std::string> out;
-  FieldChanges(ParamValues(before.params), ParamValues(after.params), kTavel, out);
+  FieldChanges(ParamValues(before.params), ParamValues(after.params), kTavel, marks, out);
   std::vector<size_t> raw;
   RawDiffer(before.params.bytes, after.params.bytes, fields::kParamFields, raw_bytes, raw);
   TailDiffer(before.tavel_tail, after.tavel_tail, gp::kSize, raw);
@@ -273,7 +275,7 @@ std::vector<std::string> ParamChanges(const PairImage& before, const PairImage& 
 }
 
 std::vector<std::string> AreaChanges(const PairImage& before, const PairImage& after,
-                                     RawBytes raw_bytes) {
+                                     RawBytes raw_bytes, const ChangeMarks& marks) {
   std::vector<std::string> out;
   const AreaMatch match = MatchAreas(before.areas, after.areas);
   // Each area of `after` after the areas deleted in the gap before the next
@@ -287,15 +289,16 @@ std::vector<std::string> AreaChanges(const PairImage& before, const PairImage& a
   auto deleted_before = [&](size_t end) {
     for (; next < end; ++next)
       if (match.after_of[next] < 0)
-        out.push_back(kAreas + "area " + std::to_string(next + 1) +
-                      " deleted: " + Described(before.areas[next]));
+        out.push_back(kAreas + "area " + std::to_string(next + 1) + " deleted: " + marks.old_on +
+                      Described(before.areas[next]) + marks.off);
   };
   for (size_t j = 0; j < m; ++j) {
     deleted_before(anchor[j]);
     const AreaRec& a = after.areas[j];
     const std::string number = std::to_string(j + 1);
     if (match.before_of[j] < 0) {
-      out.push_back(kAreas + "area " + number + " added: " + Described(a));
+      out.push_back(kAreas + "area " + number + " added: " + marks.new_on + Described(a) +
+                    marks.off);
       continue;
     }
     const size_t i = size_t(match.before_of[j]);
@@ -307,7 +310,7 @@ std::vector<std::string> AreaChanges(const PairImage& before, const PairImage& a
     const AreaRec& b = before.areas[i];
     if (a == b) continue;
     const std::string prefix = kAreas + "area " + number + " " + Named(a) + ": ";
-    FieldChanges(AreaValues(b), AreaValues(a), prefix, out);
+    FieldChanges(AreaValues(b), AreaValues(a), prefix, marks, out);
     std::vector<size_t> raw;
     RawDiffer(b.bytes, a.bytes, fields::kAreaFields, raw_bytes, raw);
     if (!raw.empty()) out.push_back(prefix + "raw bytes changed: " + Ranges(raw));

@@ -49,19 +49,28 @@ AreaMatch MatchAreas(const std::vector<AreaRec>& before, const std::vector<AreaR
 std::string AreaName(const AreaRec& area);
 std::string AreaDescription(const AreaRec& area);
 
+// What the change lines put around an old value and a new one (the colours
+// of a terminal, say); empty: nothing.
+struct ChangeMarks {
+  std::string old_on, new_on, off;
+};
+
 // The changes of TAVEL.PRM from `before` to `after`, in the order of the
 // record: "TAVEL.PRM: SysOp: "Joe" -> "Joe Smith"", then one line for the
 // uninterpreted bytes that differ as `raw` counts them, the bytes after the
 // record included ("TAVEL.PRM: raw bytes changed: 2-5, 4059").
 std::vector<std::string> ParamChanges(const PairImage& before, const PairImage& after,
-                                      RawBytes raw = RawBytes::kMeaningful);
+                                      RawBytes raw = RawBytes::kMeaningful,
+                                      const ChangeMarks& marks = {});
 // The changes of AREAS.PRM, in the order of the areas after the change, an
 // area deleted where it stood (before what was added in its place): "AREAS.PRM: area 12 added:
 // "Local chat" (LOCAL.CHAT)", "area 7 deleted: ...", "area 40 moved to 3: ...", and for a matched
 // area its field and raw changes, named by its number after the change: "AREAS.PRM: area 12
-// (FIDO.SYSOP): OriginNumber: 1 -> 4".
+// (FIDO.SYSOP): OriginNumber: 1 -> 4". An area deleted is marked old, one
+// added new.
 std::vector<std::string> AreaChanges(const PairImage& before, const PairImage& after,
-                                     RawBytes raw = RawBytes::kMeaningful);
+                                     RawBytes raw = RawBytes::kMeaningful,
+                                     const ChangeMarks& marks = {});
 
 // Every field of TAVEL.PRM ("TAVEL.PRM: SysOp: "Joe""), then its
 // uninterpreted bytes as --dump keeps them, the texts' slack only with

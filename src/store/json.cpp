@@ -368,4 +368,126 @@ std::optional<JsonProblem> LoadJson(std::string_view text, PairImage& image,
   return std::nullopt;
 }
 
+namespace {
+
+TextPlace PlaceAt(std::string_view text, size_t offset) {
+  TextPlace place;
+  for (size_t k = 0; k < offset && k < text.size(); ++k) {
+    if (text[k] == '\n') {
+      ++place.line;
+      place.column = 1;
+    } else {
+      ++place.column;
+    }
+  }
+  return place;
+}
+
+bool Blank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The offset past the string that starts at `pos` (its opening quote).
+size_t PastString(std::string_view text, size_t pos) {
+  for (++pos; pos < text.size(); ++pos) {
+    if (text[pos] == '\\')
+      ++pos;
+    else if (text[pos] == '"')
+      return pos + 1;
+  }
+  return text.size();
+}
+
+// The offset of the value at `target` in a text that is JSON, walking it
+// with a stack of its own (the text may nest deeply).
+std::optional<size_t> ValueAt(std::string_view text, const std::string& target) {
+  struct Frame {
+    bool object;
+    size_t index;
+    std::string path;
+  };
+  std::vector<Frame> stack;
+  size_t pos = 0;
+  auto skip = [&] {
+    while (pos < text.size() && Blank(text[pos])) ++pos;
+  };
+  // The path of the next value in the innermost container, its key read.
+  auto next_path = [&]() -> std::optional<std::string> {
+    Frame& f = stack.back();
+    if (!f.object) return Index(f.path, f.index++);
+    skip();
+    if (pos >= text.size() || text[pos] != '"') return std::nullopt;
+    const size_t end = PastString(text, pos);
+    std::string key;
+    try {
+      key = Json::parse(text.substr(pos, end - pos)).get<std::string>();
+    } catch (const Json::exception&) {
+      return std::nullopt;
+    }
+    pos = end;
+    skip();
+    if (pos >= text.size() || text[pos] != ':') return std::nullopt;
+    ++pos;
+    return Key(f.path, key);
+  };
+  std::string path = ".";
+  for (;;) {
+    skip();
+    if (pos >= text.size()) return std::nullopt;
+    if (path == target) return pos;
+    const char c = text[pos];
+    if (c == '{' || c == '[') {
+      ++pos;
+      stack.push_back({c == '{', 0, path == "." ? "" : path});
+      skip();
+      if (pos < text.size() && (text[pos] == '}' || text[pos] == ']')) {
+        ++pos;
+        stack.pop_back();
+      } else {
+        const auto p = next_path();
+        if (!p) return std::nullopt;
+        path = *p;
+        continue;
+      }
+    } else if (c == '"') {
+      pos = PastString(text, pos);
+    } else {
+      while (pos < text.size() && !Blank(text[pos]) && text[pos] != ',' && text[pos] != '}' &&
+             text[pos] != ']')
+        ++pos;
+    }
+    // After a value: the next one of its container, or the container's end.
+    for (;;) {
+      if (stack.empty()) return std::nullopt;
+      skip();
+      if (pos >= text.size()) return std::nullopt;
+      if (text[pos] == ',') {
+        ++pos;
+        const auto p = next_path();
+        if (!p) return std::nullopt;
+        path = *p;
+        break;
+      }
+      ++pos;  // '}' or ']'
+      stack.pop_back();
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<TextPlace> PlaceOf(std::string_view text, const JsonProblem& problem) {
+  try {
+    const Json doc = Json::parse(text.begin(), text.end());
+    (void)doc;
+  } catch (const Json::parse_error& e) {
+    return PlaceAt(text, e.byte > 0 ? e.byte - 1 : 0);
+  } catch (const Json::exception&) {
+    return std::nullopt;
+  }
+  const auto offset = ValueAt(text, problem.path);
+  if (!offset) return std::nullopt;
+  return PlaceAt(text, *offset);
+}
+
 }  // namespace tavel

@@ -37,4 +37,13 @@ struct JsonProblem {
 std::optional<JsonProblem> LoadJson(std::string_view text, PairImage& image,
                                     const std::function<AreaRec()>& new_area);
 
+// Where in `text` a problem of LoadJson stands, line and column from 1: the
+// byte where a text that is not JSON stopped being read, else the value at
+// the problem's path. nullopt when the text has no such value.
+struct TextPlace {
+  size_t line = 1;
+  size_t column = 1;
+};
+std::optional<TextPlace> PlaceOf(std::string_view text, const JsonProblem& problem);
+
 }  // namespace tavel

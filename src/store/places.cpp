@@ -80,7 +80,9 @@ Places Locate(const PlaceSources& sources) {
   DirName(dromo);
 
   Places where;
-  where.program_dir = SearchedDir(tavel, sources.directory || refuse_env).value_or("");
+  const auto program = SearchedDir(tavel, sources.directory || refuse_env);
+  where.program_dir = program.value_or("");
+  if (!program) where.tavel_passed_over = tavel.text;
   const auto mail = SearchedDir(dromo, refuse_env);
   where.mail_dir = mail && !mail->empty() ? *mail : where.program_dir;
   where.dromo_dir = where.mail_dir;

@@ -34,6 +34,9 @@ struct Places {
   std::string dromo_dir;    // the mail directory searched (DROMO's, else program_dir)
   bool tavel_found = false;
   bool areas_found = false;
+  // TAVEL's value when it named no directory and the current directory took
+  // its place (the full-screen program's fallback); empty otherwise.
+  std::string tavel_passed_over;
 };
 
 // The values of a new area of the pair at `where`: its path the DOS name of

@@ -32,7 +32,7 @@ compopt() { asked+="${asked:+ }$2"; }
 
 every_file='*star.txt|--odd|.hidden|a:b.txt|back\slash.txt|it'"'"'s.txt|my dir|my profile.txt|plain.txt|q"uote.txt|sub|x=y.txt'
 every_dir='--odd|my dir|sub'
-every_option='-h|-V|--help|--version|--check|--dump|--load=|--export=|--utf8|--import|--titles=|--update|--dry-run|--diff|--fields=|--raw|--export-areas|--compare|--get=|--set=|--delete-area=|--areas'
+every_option='-h|-V|--help|--version|--check|--dump|--load=|--export=|--utf8|--import|--titles=|--update|--dry-run|--diff|--fields=|--raw|--export-areas|--compare|--get=|--set=|--delete-area=|--areas|--edit|--restore|--color='
 
 failures=0
 count=0
@@ -66,9 +66,10 @@ expect() {
 expect 'tavelsetup --ch' 'tavelsetup|--ch' '--check' ''
 expect 'tavelsetup --lo' 'tavelsetup|--lo' '--load=' 'nospace'
 expect 'tavelsetup --utf8 --lo' 'tavelsetup|--utf8|--lo' '--load=' 'nospace'
-# A prefix of two options offers both, each in full.
-expect 'tavelsetup --utf8 --e' 'tavelsetup|--utf8|--e' '--export=|--export-areas' ''
-expect 'tavelsetup --' 'tavelsetup|--' '--help|--version|--check|--dump|--load=|--export=|--utf8|--import|--titles=|--update|--dry-run|--diff|--fields=|--raw|--export-areas|--compare|--get=|--set=|--delete-area=|--areas' ''
+expect 'tavelsetup --utf8 --ex' 'tavelsetup|--utf8|--ex' '--export=|--export-areas' ''
+# A prefix of several options offers each, in full.
+expect 'tavelsetup --utf8 --e' 'tavelsetup|--utf8|--e' '--export=|--export-areas|--edit' ''
+expect 'tavelsetup --' 'tavelsetup|--' '--help|--version|--check|--dump|--load=|--export=|--utf8|--import|--titles=|--update|--dry-run|--diff|--fields=|--raw|--export-areas|--compare|--get=|--set=|--delete-area=|--areas|--edit|--restore|--color=' ''
 expect 'tavelsetup -' 'tavelsetup|-' "$every_option" ''
 expect 'tavelsetup --check=' 'tavelsetup|--check|=' '' ''
 # The kinds of --import=, then the file after "KIND:".
@@ -107,6 +108,18 @@ expect 'tavelsetup --export="a:' 'tavelsetup|--export|=|"a:' 'a:b.txt' filenames
 expect 'tavelsetup --load --o' 'tavelsetup|--load|--o' '--odd' filenames
 expect 'tavelsetup --load -- s' 'tavelsetup|--load|--|s' 'sub' filenames
 
+# The kinds of --import, then the file after the kind; OTHER of --diff; the
+# words of --color.
+expect 'tavelsetup --imp=a' 'tavelsetup|--imp|=|a' 'areas.bbs:' nospace
+expect 'tavelsetup --import=areas.bbs:' 'tavelsetup|--import|=|areas.bbs|:' "$every_file" filenames
+expect 'tavelsetup --import=areas.bbs:my\ p' 'tavelsetup|--import|=|areas.bbs|:|my\ p' 'my profile.txt' filenames
+expect 'tavelsetup --import=na:sub/' 'tavelsetup|--import|=|na|:|sub/' 'sub/file.txt|sub/inner' filenames
+expect 'tavelsetup --diff=' 'tavelsetup|--diff|=' "$every_file" filenames
+expect 'tavelsetup --diff=my' 'tavelsetup|--diff|=|my' 'my dir|my profile.txt' filenames
+expect 'tavelsetup --color=a' 'tavelsetup|--color|=|a' 'auto|always' nospace
+expect 'tavelsetup --co' 'tavelsetup|--co' '--compare|--color=' ''
+expect 'tavelsetup --col' 'tavelsetup|--col' '--color=' nospace
+
 # DIRECTORY: directories only, also after "--" and after a file option's file.
 expect 'tavelsetup my' 'tavelsetup|my' 'my dir' filenames
 expect 'tavelsetup "my' 'tavelsetup|"my' 'my dir' filenames
@@ -142,11 +155,13 @@ expect 'tavelsetup --get=Nothing' 'tavelsetup|--get|=|Nothing' '' ''
 COMP_WORDBREAKS=${COMP_WORDBREAKS//:/}
 expect 'tavelsetup --export=a:' 'tavelsetup|--export|=|a:' 'a:b.txt' filenames
 COMP_WORDBREAKS=${COMP_WORDBREAKS//=/}
+expect 'tavelsetup --import=areas.bbs:p' 'tavelsetup|--import=areas.bbs:p' '--import=areas.bbs:plain.txt' filenames
+expect 'tavelsetup --import=mes' 'tavelsetup|--import=mes' '--import=messages.ra:' nospace
 expect 'tavelsetup --export=a:' 'tavelsetup|--export=a:' '--export=a:b.txt' filenames
 expect 'tavelsetup --loa=my\ p' 'tavelsetup|--loa=my\ p' '--loa=my profile.txt' filenames
 
 # The completion knows every long option of --help, and which take a file.
-help_longs=$("$program" --help | sed -n 's/^  *\(-[A-Za-z], \)\{0,1\}\(--[a-z0-9-]*\(=FILE\)\{0,1\}\).*/\2/p' |
+help_longs=$("$program" --help | sed -n 's/^  *\(-[A-Za-z], \)\{0,1\}\(--[a-z0-9-]*\(=FILE\|=WHEN\)\{0,1\}\).*/\2/p' |
   paste -sd ' ')
 ((count++))
 if [[ -z $help_longs || $help_longs != "${_tavelsetup_longs[*]}" ]]; then

@@ -229,5 +229,39 @@ TEST_F(AppE2e, AVanishedAreasFileIsShownAndAFailedSaveKeepsTheEdits) {
   EXPECT_EQ(FilesIn(run), 1u);
 }
 
+// A TAVEL that names no directory: the program works on the current
+// directory, as it always did, and says so once its screen has gone; a TAVEL
+// that names one says nothing.
+TEST_F(AppE2e, ATavelThatNamesNoDirectoryIsNamedAfterTheEnd) {
+  GlobalParams params;
+  DefaultParams(params);
+  AreaRec area;
+  DefaultArea(area, "");
+  WriteFile(run / "TAVEL.PRM", RecordBytes(params));
+  WriteFile(run / "AREAS.PRM", RecordBytes(area));
+  const std::string missing = (dir / "tavle").string();
+  struct Case {
+    std::string tavel;
+    std::vector<std::string> lines;
+  };
+  for (const Case& c : std::vector<Case>{
+           {missing,
+            {"tavelsetup: TAVEL=" + missing + " names no directory; the files of " + run.string() +
+             " were used"}},
+           {run.string(), {}},
+       }) {
+    SCOPED_TRACE(c.tavel);
+    TmuxSession tv(std::string(TAVEL_BINARY) + " 2>" + ShellQuote(errors.string()), run.string(),
+                   {{"TAVEL", c.tavel}});
+    ASSERT_TRUE(tv.WaitFor("Velmor SetUp")) << tv.ScreenText();
+    tv.Keys("Space");
+    ASSERT_TRUE(tv.WaitFor(" Display program information")) << tv.ScreenText();
+    tv.Keys("Escape");
+    EXPECT_EQ(tv.WaitExit(), 0);
+    EXPECT_EQ(ErrorLines(), c.lines);
+    EXPECT_FALSE(fs::exists(missing));
+  }
+}
+
 }  // namespace
 }  // namespace tavel::test

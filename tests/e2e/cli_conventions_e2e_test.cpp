@@ -61,10 +61,12 @@ TEST_F(CliConventionsE2e, OptionsFollowGnuConventions) {
       {"--chec", 0, "", ""},
       {"--ch .", 0, "", ""},
       {"--c .", 2, "",
-       "tavelsetup: option '--c' is ambiguous; possibilities: '--check' '--compare'\n" + kTryHelp},
+       "tavelsetup: option '--c' is ambiguous; possibilities: '--check' '--compare' '--color'\n" +
+           kTryHelp},
       {"--du", 0, dump.out, ""},
       {"--d", 2, "",
-       "tavelsetup: option '--d' is ambiguous; possibilities: '--dump' '--dry-run' '--diff' '--delete-area'\n" +
+       "tavelsetup: option '--d' is ambiguous; possibilities: '--dump' '--dry-run' '--diff' "
+       "'--delete-area'\n" +
            kTryHelp},
       {". --dump", 0, dump.out, ""},
       // --export is a prefix of --export-areas: it is taken whole, not cut.
@@ -94,8 +96,20 @@ TEST_F(CliConventionsE2e, OptionsFollowGnuConventions) {
        "tavelsetup: '-' is not KIND:FILE, KIND one of areas.bbs, na, fidoconfig\n" + kTryHelp},
       {"--du=x", 2, "", "tavelsetup: option '--dump' doesn't allow an argument\n" + kTryHelp},
       {"--help=x", 2, "", "tavelsetup: option '--help' doesn't allow an argument\n" + kTryHelp},
-      {"--checks", 2, "", "tavelsetup: unrecognized option '--checks'\n" + kTryHelp},
+      // A mistyped name: the option nearest to it, when one is near.
+      {"--checks", 2, "",
+       "tavelsetup: unrecognized option '--checks'\ntavelsetup: did you mean '--check'?\n" +
+           kTryHelp},
+      {"--dumb", 2, "",
+       "tavelsetup: unrecognized option '--dumb'\ntavelsetup: did you mean '--dump'?\n" + kTryHelp},
+      {"--rstore", 2, "",
+       "tavelsetup: unrecognized option '--rstore'\ntavelsetup: did you mean '--restore'?\n" +
+           kTryHelp},
+      {"--lod=x", 2, "",
+       "tavelsetup: unrecognized option '--lod=x'\ntavelsetup: did you mean '--load'?\n" +
+           kTryHelp},
       {"--bogus=x", 2, "", "tavelsetup: unrecognized option '--bogus=x'\n" + kTryHelp},
+      {"--xy", 2, "", "tavelsetup: unrecognized option '--xy'\n" + kTryHelp},
       {"-hx", 2, "", "tavelsetup: invalid option -- 'x'\n" + kTryHelp},
       {"--ch --du", 2, "",
        "tavelsetup: options '--check' and '--dump' cannot be used together\n" + kTryHelp},
@@ -131,6 +145,40 @@ TEST_F(CliConventionsE2e, OptionsFollowGnuConventions) {
       EXPECT_EQ(r.out, "");
     }
     EXPECT_EQ(r.err, c.err);
+  }
+}
+
+// --help fits a terminal of 80 columns (79 and the cursor), and each of its
+// long options is an entry of its own in the manual page's list.
+TEST_F(CliConventionsE2e, HelpFitsAndEveryOptionHasItsManualEntry) {
+  const std::string usage = Cli("--help").out;
+  std::vector<std::string> names;
+  const std::regex option("^ +(-[A-Za-z], )?--([a-z0-9-]+)");
+  for (size_t at = 0; at < usage.size();) {
+    const size_t end = usage.find('\n', at);
+    const std::string line = usage.substr(at, end - at);
+    EXPECT_LE(line.size(), 79u) << line;
+    std::smatch m;
+    if (std::regex_search(line, m, option)) names.push_back(m[2]);
+    at = end + 1;
+  }
+  EXPECT_GE(names.size(), 17u);
+  const Bytes page = ReadFile(fs::path(TAVEL_SOURCE_DIR) / "docs" / "tavelsetup.1");
+  const std::string man(page.begin(), page.end());
+  // The first line of each entry of the list.
+  std::vector<std::string> entries;
+  for (size_t at = man.find("\n.TP\n"); at != std::string::npos; at = man.find("\n.TP\n", at + 1)) {
+    const size_t begin = at + 5;
+    entries.push_back(man.substr(begin, man.find('\n', begin) - begin) + "\n");
+  }
+  for (const std::string& name : names) {
+    std::string roff = "\\-\\-";
+    for (char c : name) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+    bool found = false;
+    for (const std::string& line : entries)
+      for (const char* after : {" ", "=", "\n", "[", "\""})
+        found = found || (line.rfind(".B", 0) == 0 && line.find(roff + after) != std::string::npos);
+    EXPECT_TRUE(found) << name;
   }
 }
 

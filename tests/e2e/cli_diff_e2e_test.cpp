@@ -61,15 +61,18 @@ std::set<std::string> Entries(const fs::path& d) {
 
 class CliDiffE2e : public CliE2e {};
 
-// Each change shows the same lines whichever way the two versions come: the
-// backups against the files, the files against another directory, and the
-// files against the JSON of the other version.
+// Each comparison shows the change from the old side to the files, the same
+// lines whichever way the old version comes: the backups, another directory
+// holding it, or its JSON (a file or standard input).
 TEST_F(CliDiffE2e, SameLinesFromBackupsDirectoryAndJson) {
   struct Case {
     const char* name;
     int areas;
     std::function<void(PairImage& after)> change;
     std::string out;
+    // The old side's own bytes: JSON leaves out the free bytes that are as
+    // the fields imply, and its --load keeps the files' there.
+    std::function<void(PairImage& before)> old_side = [](PairImage&) {};
   };
   const std::vector<Case> cases = {
       {"identical", 3, [](PairImage&) {}, ""},
@@ -93,21 +96,24 @@ TEST_F(CliDiffE2e, SameLinesFromBackupsDirectoryAndJson) {
          a.areas[1].bytes[ar::ReservedTail] = 1;
        },
        "TAVEL.PRM: raw bytes changed: 4060\n"
-       "AREAS.PRM: area 2 (AREA.2): raw bytes changed: 354\n"},
+       "AREAS.PRM: area 2 (AREA.2): raw bytes changed: 354\n",
+       [](PairImage& b) { b.params.bytes[gp::ReservedBlock + 1] = 0x11; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(dir);
-    const PairImage before = Pair(c.areas);
+    PairImage before = Pair(c.areas);
+    c.old_side(before);
     PairImage after = before;
     c.change(after);
     WritePair(dir / "old", before);
     WritePair(dir, after);
     WritePair(dir, before, "TAVEL.BAK", "AREAS.BAK");
-    const Result dump = Cli("--dump");
+    const Result dump = Cli("--dump old");
     ASSERT_EQ(dump.status, 0);
-    WriteFile(dir / "new.json", Bytes(dump.out.begin(), dump.out.end()));
-    for (const char* args : {"--diff", "--diff=. old", "--diff=new.json old", "--diff=- old"}) {
+    WriteFile(dir / "old.json", Bytes(dump.out.begin(), dump.out.end()));
+    for (const char* args :
+         {"--diff", "--diff=old", "--diff=old .", "--diff=old.json", "--diff=-"}) {
       SCOPED_TRACE(args);
       const Result r = Cli(args, dump.out);
       EXPECT_EQ(r.out, c.out);
@@ -117,16 +123,16 @@ TEST_F(CliDiffE2e, SameLinesFromBackupsDirectoryAndJson) {
   }
 }
 
-// A missing file or backup is a line, not an error; what both sides have is
-// still compared.
-TEST_F(CliDiffE2e, MissingFilesAreLines) {
+// A missing file or backup is said on standard error, never as a change,
+// and differs (status 1); what both sides have is still compared.
+TEST_F(CliDiffE2e, MissingFilesAreSaidOnStandardError) {
   PairImage p = Pair(2);
   WritePair(dir, p);
   const Result none = Cli("--diff");
-  EXPECT_EQ(none.out,
-            "TAVEL.BAK: not found (./TAVEL.BAK)\n"
-            "AREAS.BAK: not found (./AREAS.BAK)\n");
-  EXPECT_EQ(none.err, "");
+  EXPECT_EQ(none.err,
+            "tavelsetup: TAVEL.BAK: not found (./TAVEL.BAK)\n"
+            "tavelsetup: AREAS.BAK: not found (./AREAS.BAK)\n");
+  EXPECT_EQ(none.out, "");
   EXPECT_EQ(none.status, 1);
 
   WriteFile(dir / "TAVEL.BAK", p.TavelBytes());
@@ -134,12 +140,14 @@ TEST_F(CliDiffE2e, MissingFilesAreLines) {
   WriteFile(dir / "AREAS.PRM", p.AreasBytes());
   fs::create_directories(dir / "sub");
   const Result areas = Cli("--diff=sub .");
-  EXPECT_EQ(areas.out,
-            "TAVEL.PRM: not found (./sub/TAVEL.PRM)\n"
-            "AREAS.PRM: not found (./sub/AREAS.PRM)\n");
+  EXPECT_EQ(areas.err,
+            "tavelsetup: TAVEL.PRM: not found (./sub/TAVEL.PRM)\n"
+            "tavelsetup: AREAS.PRM: not found (./sub/AREAS.PRM)\n");
+  EXPECT_EQ(areas.out, "");
   EXPECT_EQ(areas.status, 1);
   const Result tavel_only = Cli("--diff");
-  EXPECT_EQ(tavel_only.out, "AREAS.BAK: not found (./AREAS.BAK)\n");
+  EXPECT_EQ(tavel_only.err, "tavelsetup: AREAS.BAK: not found (./AREAS.BAK)\n");
+  EXPECT_EQ(tavel_only.out, "");
   EXPECT_EQ(tavel_only.status, 1);
   // The backups of a pair whose AREAS.PRM is DROMO's stand beside it.
   fs::create_directories(dir / "prog");
@@ -148,7 +156,8 @@ TEST_F(CliDiffE2e, MissingFilesAreLines) {
   WriteFile(dir / "prog" / "TAVEL.BAK", p.TavelBytes());
   WriteFile(dir / "mail" / "AREAS.PRM", p.AreasBytes());
   const Result dromo = Cli("--diff prog", "", {{"DROMO", (dir / "mail").string()}});
-  EXPECT_EQ(dromo.out, "AREAS.BAK: not found (" + (dir / "mail" / "AREAS.BAK").string() + ")\n");
+  EXPECT_EQ(dromo.err,
+            "tavelsetup: AREAS.BAK: not found (" + (dir / "mail" / "AREAS.BAK").string() + ")\n");
 }
 
 // Trouble is status 2 with one line on standard error and nothing on
@@ -220,6 +229,9 @@ TEST_F(CliDiffE2e, TroubleIsStatusTwo) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), c.usage ? 2 : 1) << r.err;
   }
   // Standard output that cannot be written: said once, status 2.
+  PairImage changed = p;
+  changed.params.Set(gp::SysOp, "Joe");
+  WritePair(dir, changed, "TAVEL.BAK", "AREAS.BAK");
   WritePair(dir, p);
   const Result full =
       Sh(std::string("env -u TAVEL -u DROMO ") + TAVEL_BINARY + " --diff >/dev/full");
@@ -348,8 +360,9 @@ TEST_F(CliDiffE2e, ARenameIsOneLineAndRawShowsTheSlack) {
     std::string out;
   } cases[] = {
       {"--diff", sysop + title},
-      {"--diff --raw", sysop + "TAVEL.PRM: raw bytes changed: 23-28 (6 bytes)\n" + title +
-                           "AREAS.PRM: area 2 (AREA.2): raw bytes changed: 7-8, 10-13, 15-26 (18 bytes)\n"},
+      {"--diff --raw",
+       sysop + "TAVEL.PRM: raw bytes changed: 23-28 (6 bytes)\n" + title +
+           "AREAS.PRM: area 2 (AREA.2): raw bytes changed: 7-8, 10-13, 15-26 (18 bytes)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
@@ -453,6 +466,35 @@ TEST_F(CliDiffE2e, FieldsAsGitTextconv) {
   EXPECT_EQ(changed[areas], "-TAVEL.PRM: SysOp: \"\"");
   EXPECT_EQ(changed[areas + 1], "+TAVEL.PRM: SysOp: \"Joe Smith\"");
   EXPECT_NE(d.out.find("+AREAS.PRM: area (LOCAL.CHAT): Title: \"Local chat\"\n"), npos) << d.out;
+}
+
+// The README's recipe for a repository of the pair: the backups shown
+// field by field as the files are, and the side files (kept edits, locks,
+// the journal, temporary files) kept out of git.
+TEST_F(CliDiffE2e, TheGitRecipeShowsTheBackupsAndKeepsTheSideFilesOut) {
+  const std::string git = Git(dir);
+  WritePair(dir, Pair(2));
+  const std::string attributes = "*.PRM diff=tavel\n*.BAK diff=tavel\n";
+  const std::string ignore = "TAVEL.PRM.save*\n.*.lock\n.*.journal\n.*.tmp\n";
+  WriteFile(dir / ".gitattributes", Bytes(attributes.begin(), attributes.end()));
+  WriteFile(dir / ".gitignore", Bytes(ignore.begin(), ignore.end()));
+  ASSERT_EQ(Cli("--load -", R"({"format": 1, "params": {"SysOp": "Ann"}})").status, 0);
+  const Result init = Sh(git + "init -q . && " + git + "config diff.tavel.textconv " +
+                         ShellQuote(std::string(TAVEL_BINARY) + " --fields") + " && " + git +
+                         "add -A && " + git + "commit -q -m one");
+  ASSERT_EQ(init.status, 0) << init.err;
+  ASSERT_EQ(Cli("--load -", R"({"format": 1, "params": {"SysOp": "Bob"}})").status, 0);
+  const Result d = Sh(git + "diff --no-color -U0 -- TAVEL.BAK");
+  ASSERT_EQ(d.status, 0) << d.err;
+  EXPECT_EQ(d.out.find("Binary files"), npos) << d.out;
+  EXPECT_NE(d.out.find("-TAVEL.PRM: SysOp: \"\"\n+TAVEL.PRM: SysOp: \"Ann\"\n"), npos) << d.out;
+
+  for (const char* side : {"TAVEL.PRM.save", "TAVEL.PRM.save.1", ".TAVEL.PRM.lock",
+                           ".AREAS.PRM.lock", ".TAVEL.PRM.journal", ".TAVEL.PRM.4242.1.tmp"})
+    WriteFile(dir / side, Bytes{'x'});
+  const Result status = Sh(git + "status --porcelain --untracked-files=all");
+  ASSERT_EQ(status.status, 0) << status.err;
+  EXPECT_EQ(status.out, " M TAVEL.BAK\n M TAVEL.PRM\n") << status.out;
 }
 
 // The usage and the manual page name both options, the exit statuses and

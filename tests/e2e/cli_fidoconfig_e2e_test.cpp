@@ -148,7 +148,7 @@ TEST_F(CliFidoconfigE2e, AkasDryRunAndUpdate) {
         "EchoArea POINT /p -a 2:280/1.7\nEchoArea OTHER /o -a 1:1/1\nAddress 2:280/1\n");
   const Pair before = Now();
   Result r = Cli("--import=fidoconfig:config --dry-run");
-  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(r.status, 1) << r.err;  // something would change
   EXPECT_EQ(r.err,
             "tavelsetup: config line 5: OTHER: AKA 1:1/1 is not an address of TAVEL.PRM; the "
             "main address is used\n");

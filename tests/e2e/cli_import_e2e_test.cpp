@@ -216,8 +216,9 @@ TEST_F(CliImportE2e, DryRunAndUpdate) {
   // In the line form of --diff.
   const std::string added = "AREAS.PRM: area 4 added: \"A new echo\" (NEW.ECHO)\n";
 
+  // A dry run that would change something ends with 1.
   Result r = Cli(import + "--dry-run");
-  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(r.out, added);
   EXPECT_EQ(r.err,
             "tavelsetup: FIDO.SYSOP: already area 2, not added\n"
@@ -226,7 +227,7 @@ TEST_F(CliImportE2e, DryRunAndUpdate) {
   EXPECT_FALSE(AnyBackup());
 
   r = Cli(import + "--update --dry-run");
-  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(r.out,
             "AREAS.PRM: area 2 (fido.sysop): Title: \"Old title\" -> \"Sysops\"\n"
             "AREAS.PRM: area 2 (fido.sysop): Path: \"OLD\" -> \"NEW\\SYSOP\"\n" +
@@ -417,8 +418,11 @@ TEST_F(CliImportE2e, WrongUsageExits2) {
        "messages.ra, areas.bbs or fidoconfig is needed\n"},
       {"--titles=FIDONET.NA", "tavelsetup: options '--titles' and '--update' need '--import'\n"},
       {"--check --dry-run",
-       "tavelsetup: option '--dry-run' needs '--import', '--export-areas', '--set' or "
-       "'--delete-area'\n"},
+       "tavelsetup: option '--dry-run' needs '--load', '--import', '--restore', "
+       "'--export-areas', '--set' or '--delete-area'\n"},
+      {"--diff --dry-run",
+       "tavelsetup: option '--dry-run' needs '--load', '--import', '--restore', "
+       "'--export-areas', '--set' or '--delete-area'\n"},
       {"--import=na:X --dump",
        "tavelsetup: options '--import' and '--dump' cannot be used together\n"},
   };
@@ -432,7 +436,7 @@ TEST_F(CliImportE2e, WrongUsageExits2) {
   EXPECT_TRUE(Now() == before);
   // Kinds are known in any case, and --help names the options.
   Write("A.BBS", Bbs(1, 1));
-  EXPECT_EQ(Cli("--import=AREAS.BBS:A.BBS --dry-run").status, 0);
+  EXPECT_EQ(Cli("--import=AREAS.BBS:A.BBS --dry-run").status, 1);
   const std::string usage = Cli("--help").out;
   for (const char* option : {"--import=KIND:FILE", "--titles=FILE", "--update", "--dry-run",
                              "folder.fd", "messages.ra", "areas.bbs", "na", "fidoconfig"})

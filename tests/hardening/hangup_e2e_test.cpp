@@ -17,8 +17,8 @@
 
 #include "config/records.h"
 #include "hardening/hardening_support.h"
-#include "support/ordinary_user.h"
 #include "store/fields.h"
+#include "support/ordinary_user.h"
 #include "support/tmux.h"
 
 namespace tavel::hardening {
@@ -374,8 +374,11 @@ TEST_F(HangUp, KeptEditsOverFilesChangedSinceKeepBothChanges) {
                                 "were kept; only what the session changed would be applied"),
             std::string::npos);
 
-  // --diff shows what --load of them would change; --fields lists them.
-  const std::string diff = Cli("--diff=TAVEL.PRM.save");
+  // A dry run of their --load shows what it would change, and --diff the
+  // other way, from them to the files; --fields lists them.
+  EXPECT_NE(Cli("--diff=TAVEL.PRM.save").find("TAVEL.PRM: SysOp: \"Kept Name\" -> \"Old Name\"\n"),
+            std::string::npos);
+  const std::string diff = Cli("--load=TAVEL.PRM.save --dry-run");
   EXPECT_NE(diff.find("TAVEL.PRM: SysOp: \"Old Name\" -> \"Kept Name\"\n"), std::string::npos)
       << diff;
   EXPECT_EQ(diff.find("QuoteHeader"), std::string::npos) << diff;
