@@ -135,7 +135,7 @@ int ExportAreas(const AreaFileRequest& r) {
   if (r.dry_run) {
     for (const std::string& line : merged.added)
       Out(EscapeControls(r.utf8 ? line : Cp437ToUtf8(line)) + "\n");
-    return 0;
+    return kWouldChange;
   }
   return WriteExportFile(file, merged.text);
 }

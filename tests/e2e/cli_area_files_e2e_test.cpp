@@ -80,7 +80,7 @@ TEST_F(CliAreaFilesE2e, TheMergeKeepsTheFileItsLinkAndItsMode) {
 
   // --dry-run shows the line it would add and writes nothing.
   Result r = Cli("--export-areas=areas.bbs:AREAS.BBS --dry-run");
-  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.status, 1) << r.err;  // something would change
   EXPECT_EQ(r.out, "C:\\MAIL\\LINUX\\ LINUX\n");
   EXPECT_EQ(r.err,
             "tavelsetup: AREAS.BBS line 4: OLD.ECHO: not an EchoMail area of AREAS.PRM; kept\n");
