@@ -19,29 +19,6 @@ namespace {
 
 class JournalTest : public StoreTest {
  protected:
-  // Runs the save of `image` in a child that ends (as a kill would end it)
-  // right after step `stop` of the save's writes; true when the save was
-  // done before that step.
-  bool SaveCutAt(const PairImage& image, int stop) {
-    const pid_t child = fork();
-    if (child == 0) {
-      int step = 0;
-      dos::SetStepHook([&](dos::FileStep, const std::string&) {
-        if (++step == stop) _exit(77);
-      });
-      try {
-        SavePair(Locate(), image);
-      } catch (...) {
-        _exit(78);
-      }
-      _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 77))
-        << status;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  }
   // The pair on disk, when both files are of one of `versions`: its index.
   int VersionOnDisk(const std::vector<PairImage>& versions) {
     const Bytes tavel = ReadFile(dir / "TAVEL.PRM"), areas = ReadFile(dir / "AREAS.PRM");

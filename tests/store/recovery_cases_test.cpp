@@ -34,26 +34,7 @@ class RecoveryCases : public StoreTest {
   }
   // The save of new_ in a child that ends, as a kill would end it, right
   // after step `stop` of its writes; true when the save was done before.
-  bool SaveCutAt(int stop) {
-    const pid_t child = fork();
-    if (child == 0) {
-      int step = 0;
-      dos::SetStepHook([&](dos::FileStep, const std::string&) {
-        if (++step == stop) _exit(77);
-      });
-      try {
-        SavePair(Locate(), new_);
-      } catch (...) {
-        _exit(78);
-      }
-      _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 77))
-        << status;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  }
+  bool SaveCutAt(int stop) { return StoreTest::SaveCutAt(new_, stop); }
   // The step after which the save is cut at `cut`, found by what each step
   // leaves: the last with TAVEL.PRM old, the first with it new, the first
   // with AREAS.PRM new.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "store/fields.h"
 #include "store/image.h"
 #include "store/places.h"
+#include "store/save.h"
 #include "support/files.h"
 
 namespace tavel::test {
@@ -66,6 +68,29 @@ class StoreTest : public ::testing::Test {
   void WritePair(const PairImage& image) {
     WriteFile(dir / "TAVEL.PRM", image.TavelBytes());
     WriteFile(dir / "AREAS.PRM", image.AreasBytes());
+  }
+  // Runs the save of `image` in a child that ends (as a kill would end it)
+  // right after step `stop` of the save's writes; true when the save was
+  // done before that step.
+  bool SaveCutAt(const PairImage& image, int stop) {
+    const pid_t child = fork();
+    if (child == 0) {
+      int step = 0;
+      dos::SetStepHook([&](dos::FileStep, const std::string&) {
+        if (++step == stop) _exit(77);
+      });
+      try {
+        SavePair(Locate(), image);
+      } catch (...) {
+        _exit(78);
+      }
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 77))
+        << status;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
