@@ -40,8 +40,10 @@ and message areas of Tavel; keeps both files byte-compatible with the original."
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TAVEL_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION admin)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Dependencies come from the binary's shared libraries (dpkg-shlibdeps).
+# Dependencies come from the binary's shared libraries (dpkg-shlibdeps);
+# --edit falls back on sensible-editor when neither VISUAL nor EDITOR is set.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "sensible-utils")
 find_program(DPKG dpkg)
 if(DPKG)
   execute_process(COMMAND ${DPKG} --print-architecture OUTPUT_VARIABLE TAVEL_DEB_ARCH
