@@ -178,9 +178,11 @@ int CompareAreas(const AreaFileRequest& r) {
       return kTrouble;
     }
     for (const ListProblem& p : list.problems.problems)
+      // A fidoconfig's problems come with no tag and say what became of the line.
       Err("tavelsetup: " + Place(shown, p.file, p.line) +
-          (p.tag.empty() ? std::string() : EscapeControls(p.tag) + ": ") + EscapeControls(p.what) +
-          "; not compared");
+          (p.tag.empty()
+               ? EscapeControls(p.what)
+               : EscapeControls(p.tag) + ": " + EscapeControls(p.what) + "; not compared"));
     if (list.problems.more > 0)
       Err("tavelsetup: " + shown + ": " + std::to_string(list.problems.more) +
           " more lines not compared");

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/cp437.h"
@@ -109,19 +108,9 @@ TosserList FromFidoconfig(std::string_view text, const ListSource& source) {
   for (const FidoProblem& p : config.problems)
     out.problems.Add({p.line, "", p.what, file_of(p.file)});
   out.problems.more += config.more_problems;
-  std::unordered_map<std::string, const FidoArea*> seen;
+  // The reader names a tag defined twice and gives its first definition only.
   for (const FidoArea& a : config.areas) {
     if (a.kind != FidoKind::kEcho) continue;
-    const std::string tag = UpperTag(a.tag);
-    const auto [before, fresh] = seen.emplace(tag, &a);
-    if (!fresh) {
-      const FidoArea& first = *before->second;
-      out.problems.Add({a.line, a.tag,
-                        "listed before on line " + std::to_string(first.line) +
-                            (first.file == a.file ? "" : " of " + first.file),
-                        file_of(a.file)});
-      continue;
-    }
     if (out.areas.size() == kMaxListedEchoes) {
       out.too_many = true;
       break;
@@ -131,7 +120,7 @@ TosserList FromFidoconfig(std::string_view text, const ListSource& source) {
     std::optional<std::string> title, aka;
     if (!a.description.empty()) title = a.description;
     if (!a.aka.empty()) aka = a.aka;
-    out.areas.push_back({a.line, tag, path, title, aka, NotLocal(a), file_of(a.file)});
+    out.areas.push_back({a.line, UpperTag(a.tag), path, title, aka, NotLocal(a), file_of(a.file)});
   }
   return out;
 }
