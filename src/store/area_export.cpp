@@ -181,6 +181,20 @@ MergedList MergeAreaLines(ListKind kind, const PairImage& pair, const AreaLines&
   for (const ExportedLine& line : lines.lines)
     if (!listed.count(UpperTag(line.tag))) add(line.text);
   out.text += eof_marks;
+  if (kind == ListKind::kFidoconfig && !out.added.empty()) {
+    // The file may leave the end inside a condition that is false (an if
+    // without its endif): then the lines added would not count.
+    const TosserList after = ReadTosserList(kind, out.text, source);
+    std::unordered_set<std::string> seen;
+    for (const TosserArea& a : after.areas) seen.insert(a.tag);
+    for (const ExportedLine& line : lines.lines)
+      if (!listed.count(UpperTag(line.tag)) && (after.fatal || !seen.count(UpperTag(line.tag)))) {
+        out.fatal = FidoProblem{source.path, 0,
+                                "the lines added at its end would not be read as areas (an if "
+                                "without its endif?)"};
+        break;
+      }
+  }
   return out;
 }
 

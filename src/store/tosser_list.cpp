@@ -89,7 +89,8 @@ std::string NotLocal(const FidoArea& a) {
 TosserList FromFidoconfig(std::string_view text, const ListSource& source) {
   const std::string top(text);
   const FidoFileReader read = [&](const std::string& path) {
-    if (path != source.path) return ReadFidoFileFromDisk(path);
+    if (path != source.path)
+      return source.includes ? source.includes(path) : FidoFile{"", "", "not read"};
     FidoFile f;
     f.text = top;
     // Known by its place on disk too, so that an include of it is a loop.

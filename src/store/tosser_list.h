@@ -46,11 +46,12 @@ struct TosserList {
   std::optional<FidoProblem> fatal;
 };
 
-// Where a fidoconfig is, for its relative includes, and the environment of
-// its variables. Includes are read from disk; the other kinds read no file.
+// Where a fidoconfig is, for its relative includes, the environment of its
+// variables and the reader of its includes. The other kinds read no file.
 struct ListSource {
   std::string path;
   FidoEnv env;
+  FidoFileReader includes = ReadFidoFileFromDisk;
 };
 
 // The list of `text`, the whole top file as the caller read it.

@@ -143,6 +143,23 @@ TEST(AreaExport, MergeKeepsTheFileAndAppendsWhatItLacks) {
   }
 }
 
+// Lines appended inside a condition that is false would not be areas of the
+// file, and a second export would append them again: the merge stops.
+TEST(AreaExport, AFidoconfigEndingInAFalseConditionIsNotMerged) {
+  const PairImage pair = Ours();
+  const AreaLines lines = ExportLines(pair, ListKind::kFidoconfig);
+  for (const auto& [text, stops] : std::vector<std::pair<std::string, bool>>{
+           {"ifdef NOTSET\nEchoArea OTHER /o -b Msg\n", true},
+           {"ifdef NOTSET\nEchoArea OTHER /o -b Msg\nendif\n", false},
+       }) {
+    SCOPED_TRACE(text);
+    const MergedList merged =
+        MergeAreaLines(ListKind::kFidoconfig, pair, lines, text, false, {"tosser.cfg", {}});
+    EXPECT_EQ(merged.fatal.has_value(), stops);
+    EXPECT_EQ(merged.added.size(), 2u);  // FIDO.CHAT and LINUX
+  }
+}
+
 TEST(AreaExport, NothingToAddLeavesTheTextWhole) {
   const std::string text = "BBS\r\nC:\\CHAT FIDO.CHAT\r\nC:\\L linux";
   const PairImage pair = Ours();
