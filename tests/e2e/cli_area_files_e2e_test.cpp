@@ -158,6 +158,15 @@ TEST_F(CliAreaFilesE2e, AFidoconfigsIncludesAreItsAreas) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "tavelsetup: fido/config: nothing to change\n");
   EXPECT_EQ(ReadText(dir / "fido" / "config"), top);
+  // Of a file that has only the include, the area it lacks is appended to it.
+  Write(dir / "fido" / "only", "include inc/areas.cfg\n");
+  r = Cli("--export-areas=fidoconfig:fido/only");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadText(dir / "fido" / "only"),
+            "include inc/areas.cfg\nEchoArea FIDO.CHAT C:\\MAIL\\CHAT\\ -b Msg -a 2:280/1 -d "
+            "\"Fido chat\"\n");
+  EXPECT_EQ(ReadText(dir / "fido" / "inc" / "areas.cfg"),
+            "# more\nEchoArea LINUX C:\\MAIL\\LINUX\\ -b Msg -d Linux\n");
 
   Write(dir / "fido" / "inc" / "areas.cfg",
         "# more\nEchoArea LINUX /elsewhere -b Msg -d Linux\nEchoArea NEW.ECHO /new -b Msg\n");
