@@ -62,7 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool utf8 = data[0] & 4;
   const std::string_view existing(reinterpret_cast<const char*>(data + 1), size - 1);
   const AreaLines lines = ExportLines(Pair(), kind);
-  const MergedList merged = MergeAreaLines(kind, Pair(), lines, existing, utf8);
+  // No include is read: the merge stops at one, and at a file it cannot add to.
+  const ListSource source{"fuzz.cfg", {}, [](const std::string&) {
+                            return FidoFile{"", "", "not read"};
+                          }};
+  const MergedList merged = MergeAreaLines(kind, Pair(), lines, existing, utf8, source);
+  if (merged.fatal) return 0;
 
   std::string_view body = existing;
   while (!body.empty() && body.back() == '\x1A') body.remove_suffix(1);
@@ -84,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (a.tag == "FIDO.CHAT" || a.tag == "LINUX" || a.tag == "PASS")
       Fail("an area of AREAS.PRM named as kept: " + a.tag);
 
-  const MergedList again = MergeAreaLines(kind, Pair(), lines, merged.text, utf8);
+  const MergedList again = MergeAreaLines(kind, Pair(), lines, merged.text, utf8, source);
   if (!again.added.empty()) Fail("a second merge adds " + again.added[0]);
   return 0;
 }

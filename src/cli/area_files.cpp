@@ -10,6 +10,7 @@
 #include "cli/output.h"
 #include "platform/batch_host.h"
 #include "platform/cp437.h"
+#include "platform/host.h"
 #include "platform/text_escape.h"
 #include "store/area_compare.h"
 #include "store/area_export.h"
@@ -83,6 +84,18 @@ Target TargetOf(const std::string& file, std::string& why) {
   return Target::kRefused;
 }
 
+// Where a fidoconfig is and the environment of its variables, as --import
+// reads one.
+ListSource SourceOf(const std::string& file) {
+  return {file, [](const std::string& name) { return CurrentHost().GetEnv(name); }};
+}
+
+// "FILE line N: " of a place in the list or in one of its includes.
+std::string Place(const std::string& shown, const std::string& file, size_t line) {
+  return (file.empty() ? shown : EscapeControls(file)) +
+         (line > 0 ? " line " + std::to_string(line) : std::string()) + ": ";
+}
+
 }  // namespace
 
 std::optional<std::string> AreaFileUsageProblem(const std::string& list) {
@@ -120,10 +133,16 @@ int ExportAreas(const AreaFileRequest& r) {
         break;
     }
   }
-  const MergedList merged = MergeAreaLines(given->kind, *pair, lines, existing, r.utf8);
+  const MergedList merged =
+      MergeAreaLines(given->kind, *pair, lines, existing, r.utf8, SourceOf(file));
+  if (merged.fatal) {
+    Err("tavelsetup: " + Place(shown, merged.fatal->file, merged.fatal->line) +
+        EscapeControls(merged.fatal->what) + "; nothing written");
+    return 1;
+  }
   for (const TosserArea& kept : merged.kept)
-    Err("tavelsetup: " + shown + " line " + std::to_string(kept.line) + ": " +
-        EscapeControls(kept.tag) + ": not an EchoMail area of AREAS.PRM; kept");
+    Err("tavelsetup: " + Place(shown, kept.file, kept.line) + EscapeControls(kept.tag) +
+        ": not an EchoMail area of AREAS.PRM; kept");
   if (file == "-") {
     Out(merged.text);
     return 0;
@@ -146,16 +165,24 @@ int CompareAreas(const AreaFileRequest& r) {
     if (!given) return kTrouble;
     const auto text = ReadList(given->file, "not compared");
     if (!text) return kTrouble;
-    const TosserList list = ReadTosserList(given->kind, *text);
+    const TosserList list = ReadTosserList(given->kind, *text, SourceOf(given->file));
     const std::string shown = Name(given->file);
+    if (list.fatal) {
+      Err("tavelsetup: " + Place(shown, list.fatal->file, list.fatal->line) +
+          EscapeControls(list.fatal->what) + "; not compared");
+      return kTrouble;
+    }
     if (list.too_many) {
       Err("tavelsetup: " + shown +
           ": more areas than a list of the pair's could hold; not compared");
       return kTrouble;
     }
     for (const ListProblem& p : list.problems.problems)
-      Err("tavelsetup: " + shown + " line " + std::to_string(p.line) + ": " +
-          EscapeControls(p.tag) + ": " + p.what + "; not compared");
+      // A fidoconfig's problems come with no tag and say what became of the line.
+      Err("tavelsetup: " + Place(shown, p.file, p.line) +
+          (p.tag.empty()
+               ? EscapeControls(p.what)
+               : EscapeControls(p.tag) + ": " + EscapeControls(p.what) + "; not compared"));
     if (list.problems.more > 0)
       Err("tavelsetup: " + shown + ": " + std::to_string(list.problems.more) +
           " more lines not compared");

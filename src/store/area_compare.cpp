@@ -75,7 +75,9 @@ std::vector<std::string> CompareAreaLists(const PairImage& pair, const TosserLis
   std::unordered_map<std::string, const TosserArea*> listed;
   for (const TosserArea& a : list.areas) listed.emplace(a.tag, &a);
   std::unordered_map<std::string, size_t> ours;  // tag -> area number, EchoMail and passthru
-  auto at = [&](const TosserArea& t) { return file + " line " + std::to_string(t.line); };
+  auto at = [&](const TosserArea& t) {
+    return (t.file.empty() ? file : EscapeControls(t.file)) + " line " + std::to_string(t.line);
+  };
 
   for (size_t k = 0; k < pair.areas.size(); ++k) {
     const AreaRec& a = pair.areas[k];

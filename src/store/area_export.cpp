@@ -64,6 +64,15 @@ std::string_view LineEndOf(std::string_view text) {
   return nl > 0 && text[nl - 1] == '\r' ? "\r\n" : "\n";
 }
 
+// Whether the text's last line ends in a blank and a backslash, which a
+// fidoconfig continues in the next line.
+bool GoesOn(std::string_view text) {
+  if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  return text.size() >= 2 && text.back() == '\\' &&
+         (text[text.size() - 2] == ' ' || text[text.size() - 2] == '\t');
+}
+
 }  // namespace
 
 std::string FidoAddressText(const Address4D& a) {
@@ -128,7 +137,8 @@ AreaLines ExportLines(const PairImage& pair, ListKind kind) {
 }
 
 MergedList MergeAreaLines(ListKind kind, const PairImage& pair, const AreaLines& lines,
-                          std::optional<std::string_view> existing, bool utf8) {
+                          std::optional<std::string_view> existing, bool utf8,
+                          const ListSource& source) {
   MergedList out;
   // The tags of AREAS.PRM's EchoMail areas, those not exported too, and of its
   // passthru areas, which are not exported but are AREAS.PRM's.
@@ -136,11 +146,17 @@ MergedList MergeAreaLines(ListKind kind, const PairImage& pair, const AreaLines&
   for (const AreaRec& a : pair.areas)
     if (a.Get(ar::Kind) == kKindEcho || a.Get(ar::Kind) == kKindPassthru)
       ours.insert(UpperTag(a.Get(ar::Tag)));
-  if (existing)
-    for (TosserArea& a : ReadTosserList(kind, *existing).areas) {
+  if (existing) {
+    TosserList list = ReadTosserList(kind, *existing, source);
+    if (list.fatal) {
+      out.fatal = std::move(list.fatal);
+      return out;
+    }
+    for (TosserArea& a : list.areas) {
       listed.insert(a.tag);
       if (!ours.count(a.tag)) out.kept.push_back(std::move(a));
     }
+  }
 
   std::string_view text = existing.value_or("");
   size_t marks = 0;  // DOS end-of-file marks, which stay last
@@ -153,7 +169,10 @@ MergedList MergeAreaLines(ListKind kind, const PairImage& pair, const AreaLines&
   // A last line without its end gets one; a CR there is the start of it.
   if (!out.text.empty() && out.text.back() != '\n')
     out.text += out.text.back() == '\r' && end == "\r\n" ? std::string("\n") : end;
+  const bool goes_on = kind == ListKind::kFidoconfig && GoesOn(out.text);
   auto add = [&](const std::string& cp437) {
+    // An empty line ends the last line's continuation before the first one.
+    if (goes_on && out.added.empty()) out.text += end;
     std::string line = utf8 ? Cp437ToUtf8(cp437) : cp437;
     out.text += line + end;
     out.added.push_back(std::move(line));
@@ -162,6 +181,20 @@ MergedList MergeAreaLines(ListKind kind, const PairImage& pair, const AreaLines&
   for (const ExportedLine& line : lines.lines)
     if (!listed.count(UpperTag(line.tag))) add(line.text);
   out.text += eof_marks;
+  if (kind == ListKind::kFidoconfig && !out.added.empty()) {
+    // The file may leave the end inside a condition that is false (an if
+    // without its endif): then the lines added would not count.
+    const TosserList after = ReadTosserList(kind, out.text, source);
+    std::unordered_set<std::string> seen;
+    for (const TosserArea& a : after.areas) seen.insert(a.tag);
+    for (const ExportedLine& line : lines.lines)
+      if (!listed.count(UpperTag(line.tag)) && (after.fatal || !seen.count(UpperTag(line.tag)))) {
+        out.fatal = FidoProblem{source.path, 0,
+                                "the lines added at its end would not be read as areas (an if "
+                                "without its endif?)"};
+        break;
+      }
+  }
   return out;
 }
 

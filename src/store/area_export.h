@@ -47,6 +47,8 @@ struct MergedList {
   std::string text;                // the whole file as it is to be written
   std::vector<std::string> added;  // the lines added, as written, without line ends
   std::vector<TosserArea> kept;    // the areas of the file that AREAS.PRM lacks
+  // What stopped the reading of the file's areas; nothing is to be written.
+  std::optional<FidoProblem> fatal;
 };
 
 // The file's text (nullopt: no file yet) with the lines of the areas it
@@ -55,8 +57,12 @@ struct MergedList {
 // DOS end-of-file marks. Added lines are in UTF-8 with `utf8`, else in code
 // page 437; they end as the file's first line does, or for a new file in LF
 // with `utf8`, else in CR LF. An AREAS.BBS without its system line (a new
-// one) gets it first.
+// one) gets it first. The areas of a fidoconfig's includes count as the
+// file's (`source` says where it is); lines are added to the file itself, on
+// a line of their own after an empty one when its last line goes on in the
+// next.
 MergedList MergeAreaLines(ListKind kind, const PairImage& pair, const AreaLines& lines,
-                          std::optional<std::string_view> existing, bool utf8);
+                          std::optional<std::string_view> existing, bool utf8,
+                          const ListSource& source = {});
 
 }  // namespace tavel

@@ -51,6 +51,7 @@ struct ListProblem {
   size_t line = 0;
   std::string tag;
   std::string what;
+  std::string file = {};  // a fidoconfig's include it is in; empty for the list's own file
   bool operator==(const ListProblem&) const = default;
 };
 

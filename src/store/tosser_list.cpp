@@ -1,15 +1,14 @@
 #include "store/tosser_list.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <unordered_set>
 
 #include "platform/cp437.h"
-#include "store/echo_area_lines.h"
 
 namespace tavel {
 namespace {
-
-constexpr size_t kMaxTitle = 40;
 
 const struct {
   const char* name;
@@ -68,27 +67,62 @@ TosserList FromEchoList(std::string_view text) {
   return out;
 }
 
-std::string NotLocal(const std::string& base) {
-  if (base == "msg") return "";
-  if (base == "passthrough") return "passthrough area";
-  if (base == "squish") return "Squish base";
-  if (base == "jam") return "Jam base";
-  return base + " base";
+std::string NotLocal(const FidoArea& a) {
+  if (a.passthrough) return "passthrough area";
+  switch (a.base) {
+    case FidoBase::kMsg:
+      return "";
+    case FidoBase::kSquish:
+      return "Squish base";
+    case FidoBase::kJam:
+      return "Jam base";
+    case FidoBase::kPassthrough:
+      return "passthrough area";
+    case FidoBase::kOther:
+      break;
+  }
+  return AsciiLower(a.base_text) + " base";
 }
 
-TosserList FromFidoconfig(std::string_view text) {
-  EchoAreaLines lines = ReadEchoAreaLines(text);
+// The EchoArea lines of the fidoconfig and its includes: the top file's text
+// as given, the includes from disk.
+TosserList FromFidoconfig(std::string_view text, const ListSource& source) {
+  const std::string top(text);
+  const FidoFileReader read = [&](const std::string& path) {
+    if (path != source.path)
+      return source.includes ? source.includes(path) : FidoFile{"", "", "not read"};
+    FidoFile f;
+    f.text = top;
+    // Known by its place on disk too, so that an include of it is a loop.
+    struct stat st;
+    f.identity = ::stat(path.c_str(), &st) == 0
+                     ? std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino)
+                     : "the list itself";
+    return f;
+  };
+  const FidoEnv none = [](const std::string&) { return std::optional<std::string>(); };
+  const Fidoconfig config = ReadFidoconfig(source.path, source.env ? source.env : none, read);
   TosserList out;
-  for (const EchoAreaLine& a : lines.areas) {
-    std::optional<std::string> title;
-    if (a.description) {
-      title = Cp437Of(*a.description);
-      if (title->size() > kMaxTitle) title->resize(kMaxTitle);
+  out.fatal = config.fatal;
+  // The top file as the reader names it is the list's own; an include is named.
+  auto file_of = [&](const std::string& file) { return file == source.path ? "" : file; };
+  for (const FidoProblem& p : config.problems)
+    out.problems.Add({p.line, "", p.what, file_of(p.file)});
+  out.problems.more += config.more_problems;
+  // The reader names a tag defined twice and gives its first definition only.
+  for (const FidoArea& a : config.areas) {
+    if (a.kind != FidoKind::kEcho) continue;
+    if (out.areas.size() == kMaxListedEchoes) {
+      out.too_many = true;
+      break;
     }
-    out.areas.push_back({a.line, a.tag, Cp437Of(a.path), title, a.aka, NotLocal(a.base)});
+    // A path the import would take is code page 437 already.
+    const std::string path = FidoSkipReason(a) ? Cp437Of(a.path) : a.path;
+    std::optional<std::string> title, aka;
+    if (!a.description.empty()) title = a.description;
+    if (!a.aka.empty()) aka = a.aka;
+    out.areas.push_back({a.line, UpperTag(a.tag), path, title, aka, NotLocal(a), file_of(a.file)});
   }
-  out.problems = std::move(lines.problems);
-  out.too_many = lines.too_many;
   return out;
 }
 
@@ -107,14 +141,14 @@ std::string ListKindNames() {
   return names;
 }
 
-TosserList ReadTosserList(ListKind kind, std::string_view text) {
+TosserList ReadTosserList(ListKind kind, std::string_view text, const ListSource& source) {
   switch (kind) {
     case ListKind::kAreasBbs:
       return FromAreasBbs(text);
     case ListKind::kEchoList:
       return FromEchoList(text);
     case ListKind::kFidoconfig:
-      return FromFidoconfig(text);
+      return FromFidoconfig(text, source);
   }
   return {};
 }

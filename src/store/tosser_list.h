@@ -1,7 +1,7 @@
 // A tosser's list of areas as the area exports and the comparison see it,
 // whatever its format: AREAS.BBS, an echo list ("na") or the EchoArea lines
-// of a fidoconfig. Each area has its tag and what the format gives of its
-// path, title and AKA.
+// of a fidoconfig, read with its includes, variables and conditions. Each area
+// has its tag and what the format gives of its path, title and AKA.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "store/area_lists.h"
+#include "store/fidoconfig.h"
 
 namespace tavel {
 
@@ -30,6 +31,9 @@ struct TosserArea {
   // Why the tosser keeps no directory of messages for it ("passthru area",
   // "Squish base"); empty when it does.
   std::string not_local;
+  // The file the area stands in, as the include names it; empty for the
+  // list's own file.
+  std::string file = {};
   bool operator==(const TosserArea&) const = default;
 };
 
@@ -37,8 +41,20 @@ struct TosserList {
   std::vector<TosserArea> areas;  // in the order of the text
   ListProblems problems;          // the lines that gave no area
   bool too_many = false;          // past the reader's bound: the rest was not read
+  // What stopped a fidoconfig's reading (an include that cannot be read, a
+  // loop, a bound): the list is then not to be used.
+  std::optional<FidoProblem> fatal;
 };
 
-TosserList ReadTosserList(ListKind kind, std::string_view text);
+// Where a fidoconfig is, for its relative includes, the environment of its
+// variables and the reader of its includes. The other kinds read no file.
+struct ListSource {
+  std::string path;
+  FidoEnv env;
+  FidoFileReader includes = ReadFidoFileFromDisk;
+};
+
+// The list of `text`, the whole top file as the caller read it.
+TosserList ReadTosserList(ListKind kind, std::string_view text, const ListSource& source = {});
 
 }  // namespace tavel

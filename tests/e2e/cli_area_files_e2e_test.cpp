@@ -1,6 +1,7 @@
 // --export-areas and --compare on the command line: the list to standard
 // output and to a new file, the merge into a file behind a link whose mode
-// stays, --dry-run writing nothing, and --compare's exit statuses.
+// stays, --dry-run writing nothing, --compare's exit statuses, and a
+// fidoconfig's includes read by both.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -137,6 +138,62 @@ TEST_F(CliAreaFilesE2e, CompareExitStatuses) {
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err.substr(0, c.err.size()), c.err);
   }
+}
+
+// LINUX is defined only in the include, a directory below the top file: its
+// areas are the list's, and a drift there is named with its file and line.
+TEST_F(CliAreaFilesE2e, AFidoconfigsIncludesAreItsAreas) {
+  fs::create_directory(dir / "fido");
+  fs::create_directory(dir / "fido" / "inc");
+  const std::string top =
+      "Address 2:280/1\nEchoArea FIDO.CHAT C:\\MAIL\\CHAT\\ -b Msg -d \"Fido chat\"\n"
+      "include inc/areas.cfg\n";
+  Write(dir / "fido" / "config", top);
+  Write(dir / "fido" / "inc" / "areas.cfg",
+        "# more\nEchoArea LINUX C:\\MAIL\\LINUX\\ -b Msg -d Linux\n");
+  Result r = Cli("--compare=fidoconfig:fido/config");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "");
+  r = Cli("--export-areas=fidoconfig:fido/config");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "tavelsetup: fido/config: nothing to change\n");
+  EXPECT_EQ(ReadText(dir / "fido" / "config"), top);
+  // Of a file that has only the include, the area it lacks is appended to it.
+  Write(dir / "fido" / "only", "include inc/areas.cfg\n");
+  r = Cli("--export-areas=fidoconfig:fido/only");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadText(dir / "fido" / "only"),
+            "include inc/areas.cfg\nEchoArea FIDO.CHAT C:\\MAIL\\CHAT\\ -b Msg -a 2:280/1 -d "
+            "\"Fido chat\"\n");
+  EXPECT_EQ(ReadText(dir / "fido" / "inc" / "areas.cfg"),
+            "# more\nEchoArea LINUX C:\\MAIL\\LINUX\\ -b Msg -d Linux\n");
+
+  Write(dir / "fido" / "inc" / "areas.cfg",
+        "# more\nEchoArea LINUX /elsewhere -b Msg -d Linux\nEchoArea NEW.ECHO /new -b Msg\n");
+  r = Cli("--compare=fidoconfig:fido/config");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(
+      r.out,
+      "LINUX: path \"C:\\MAIL\\LINUX\\\" in AREAS.PRM (area 2 of AREAS.PRM), \"/elsewhere\" in "
+      "fido/inc/areas.cfg line 2\nNEW.ECHO: only in fido/inc/areas.cfg line 3\n");
+  r = Cli("--export-areas=fidoconfig:fido/config");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "tavelsetup: fido/inc/areas.cfg line 3: NEW.ECHO: not an EchoMail area of AREAS.PRM; "
+            "kept\ntavelsetup: fido/config: nothing to change\n");
+
+  // An include that cannot be read stops both; nothing is written.
+  fs::remove(dir / "fido" / "inc" / "areas.cfg");
+  r = Cli("--compare=fidoconfig:fido/config");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("fido/inc/areas.cfg"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("; not compared\n"), std::string::npos) << r.err;
+  r = Cli("--export-areas=fidoconfig:fido/config");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("fido/inc/areas.cfg"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("; nothing written\n"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadText(dir / "fido" / "config"), top);
 }
 
 TEST_F(CliAreaFilesE2e, AFileThatCannotBeMergedIsLeftAlone) {

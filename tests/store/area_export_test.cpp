@@ -108,6 +108,28 @@ TEST(AreaExport, MergeKeepsTheFileAndAppendsWhatItLacks) {
        "EchoArea Other /var/other -b Msg\nEchoArea LINUX C:\\LINUX\\ -b Msg -a 2:280/1.7 -d "
        "\"Linux \x84\"\n",
        {4}},
+      // The last line would go on in the first added one: an empty line ends it.
+      {"fidoconfig: a continued last line",
+       ListKind::kFidoconfig,
+       "EchoArea FIDO.CHAT /var/chat -b Msg \\\n",
+       false,
+       "EchoArea FIDO.CHAT /var/chat -b Msg \\\n\nEchoArea LINUX C:\\LINUX\\ -b Msg -a 2:280/1.7 "
+       "-d \"Linux \x84\"\n",
+       {}},
+      {"fidoconfig: a continued last line after a tab, without its end (CR LF then)",
+       ListKind::kFidoconfig,
+       "EchoArea FIDO.CHAT /var/chat -b Msg\t\\",
+       false,
+       "EchoArea FIDO.CHAT /var/chat -b Msg\t\\\r\n\r\nEchoArea LINUX C:\\LINUX\\ -b Msg -a "
+       "2:280/1.7 -d \"Linux \x84\"\r\n",
+       {}},
+      {"fidoconfig: a backslash without a blank before it is no continuation",
+       ListKind::kFidoconfig,
+       "EchoArea FIDO.CHAT C:\\CHAT\\\r\n",
+       false,
+       "EchoArea FIDO.CHAT C:\\CHAT\\\r\nEchoArea LINUX C:\\LINUX\\ -b Msg -a 2:280/1.7 "
+       "-d \"Linux \x84\"\r\n",
+       {}},
   };
   const PairImage pair = Ours();
   for (const Case& c : cases) {
@@ -118,6 +140,23 @@ TEST(AreaExport, MergeKeepsTheFileAndAppendsWhatItLacks) {
     std::vector<size_t> kept;
     for (const TosserArea& a : merged.kept) kept.push_back(a.line);
     EXPECT_EQ(kept, c.kept);
+  }
+}
+
+// Lines appended inside a condition that is false would not be areas of the
+// file, and a second export would append them again: the merge stops.
+TEST(AreaExport, AFidoconfigEndingInAFalseConditionIsNotMerged) {
+  const PairImage pair = Ours();
+  const AreaLines lines = ExportLines(pair, ListKind::kFidoconfig);
+  for (const auto& [text, stops] : std::vector<std::pair<std::string, bool>>{
+           {"ifdef NOTSET\nEchoArea OTHER /o -b Msg\n", true},
+           {"ifdef NOTSET\nEchoArea OTHER /o -b Msg\nendif\n", false},
+       }) {
+    SCOPED_TRACE(text);
+    const MergedList merged =
+        MergeAreaLines(ListKind::kFidoconfig, pair, lines, text, false, {"tosser.cfg", {}});
+    EXPECT_EQ(merged.fatal.has_value(), stops);
+    EXPECT_EQ(merged.added.size(), 2u);  // FIDO.CHAT and LINUX
   }
 }
 
