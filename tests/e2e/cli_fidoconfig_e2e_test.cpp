@@ -48,7 +48,7 @@ class CliFidoconfigE2e : public CliE2e {
 // configuration holds its areas in two includes (one with CR LF line ends),
 // with variables from set and from the environment, defaults, comments,
 // continued lines, a condition, and areas that are not taken.
-TEST_F(CliFidoconfigE2e, ANewSystemFromAFidoconfigWithIncludesIsCleanForCheck) {
+TEST_F(CliFidoconfigE2e, ANewSystemFromAFidoconfigWithIncludesIsCleanForCheckAndCompare) {
   fs::create_directory(dir / "new");
   std::string config =
       "# The tosser's configuration\n"
@@ -133,6 +133,17 @@ TEST_F(CliFidoconfigE2e, ANewSystemFromAFidoconfigWithIncludesIsCleanForCheck) {
   EXPECT_NE(r.err.find("tavelsetup: nothing to change\n"), npos);
   EXPECT_TRUE(ReadFile(dir / "new" / "AREAS.PRM") == saved);
   EXPECT_FALSE(fs::exists(dir / "new" / "AREAS.BAK"));
+
+  // With the system's addresses set and the AKAs taken by --update, the
+  // tosser's configuration and AREAS.PRM agree.
+  r = Cli("--set=MainAddress=2:280/1 --set=Akas[0]=21:1/100 new");
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = Cli("--import=fidoconfig:fido/config --titles=FIDONET.NA --update new", "",
+          {{"FIDO", dir.string()}});
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = Cli("--compare=fidoconfig:fido/config new", "", {{"FIDO", dir.string()}});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "");
 }
 
 // -a, else the first Address, is matched against the main address and the
