@@ -7,22 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "area_record.h"
 #include "store/fields.h"
 
 namespace tavel {
 namespace {
 
-AreaRec Area(uint8_t kind, const std::string& tag, const std::string& path,
-             const std::string& title, uint8_t aka = 0) {
-  AreaRec a{};
-  DefaultArea(a, "");
-  a.Set(ar::Kind, kind);
-  a.Set(ar::Tag, tag);
-  a.Set(ar::Path, path);
-  a.Set(ar::Title, title);
-  a.Set(ar::AkaNumber, aka);
-  return a;
-}
+using test::Area;
 
 PairImage Ours() {
   PairImage p;
