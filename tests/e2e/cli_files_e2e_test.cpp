@@ -57,7 +57,25 @@ GlobalParams ParamsOf(const Bytes& b) {
   return p;
 }
 
-class CliFilesE2e : public CliE2e {};
+class CliFilesE2e : public CliE2e {
+ protected:
+  // Writes the areas as AREAS.PRM and expects --check to report `lines`,
+  // each naming its file as the path opened (here in the current directory).
+  void ExpectCheck(const std::vector<AreaRec>& areas, const std::vector<std::string>& lines) {
+    Bytes file;
+    for (const AreaRec& a : areas) {
+      const Bytes b = RecordBytes(a);
+      file.insert(file.end(), b.begin(), b.end());
+    }
+    WriteFile(dir / "AREAS.PRM", file);
+    const Result r = Cli("--check");
+    std::string expected;
+    for (const std::string& line : lines) expected += "./" + line + "\n";
+    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, lines.empty() ? 0 : 1);
+  }
+};
 
 // AREAS.PRM of the program directory wins over DROMO's: every action reads
 // it and --load writes it, leaving DROMO's alone. Without it DROMO's is the
@@ -610,19 +628,7 @@ TEST_F(CliFilesE2e, CheckAtTheEdges) {
     std::vector<AreaRec> areas = {base};
     c.change(p, areas);
     WriteRecord(dir / "TAVEL.PRM", p);
-    Bytes file;
-    for (const AreaRec& a : areas) {
-      const Bytes b = RecordBytes(a);
-      file.insert(file.end(), b.begin(), b.end());
-    }
-    WriteFile(dir / "AREAS.PRM", file);
-    const Result r = Cli("--check");
-    // Each line names its file as the path opened, here in the current directory.
-    std::string expected;
-    for (const std::string& line : c.lines) expected += "./" + line + "\n";
-    EXPECT_EQ(r.out, expected);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, c.lines.empty() ? 0 : 1);
+    ExpectCheck(areas, c.lines);
   }
 }
 
@@ -671,23 +677,16 @@ TEST_F(CliFilesE2e, CheckNamesAnAreaWhoseAkaIsNotSet) {
     Bytes tavel = RecordBytes(p);
     tavel.resize(tavel.size() + c.after, 0);
     WriteFile(dir / "TAVEL.PRM", tavel);
-    Bytes file;
+    std::vector<AreaRec> areas;
     for (const Area& x : c.areas) {
       AreaRec a;
       DefaultArea(a, "");
       a.Set(ar::Kind, x.kind);
       if (x.kind == kKindEcho) a.Set(ar::Tag, "FIDO");
       a.Set(ar::AkaNumber, x.aka);
-      const Bytes b = RecordBytes(a);
-      file.insert(file.end(), b.begin(), b.end());
+      areas.push_back(a);
     }
-    WriteFile(dir / "AREAS.PRM", file);
-    const Result r = Cli("--check");
-    std::string expected;
-    for (const std::string& line : c.lines) expected += "./" + line + "\n";
-    EXPECT_EQ(r.out, expected);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, c.lines.empty() ? 0 : 1);
+    ExpectCheck(areas, c.lines);
   }
 }
 
