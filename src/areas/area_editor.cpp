@@ -121,10 +121,11 @@ void DrawForm(const AreaRec& a, int number, int current) {
 // editor takes it; true when the stored text changed. A field kept in upper
 // case is stored so however the edit ended.
 bool EditText(AreaRec& a, StrField f, int row) {
-  const fields::FieldSpec& spec = fields::FieldAt(fields::kAreaFields, f.offset);
+  const fields::FieldSpec& entry = fields::FieldAt(fields::kAreaFields, f.offset);
   const std::string before = a.Get(f);
-  std::string value = EditField({.column = 15, .row = row, .max_length = spec.typed}, before).value;
-  if (spec.upper) value = UpperCaseStr(value);
+  std::string value =
+      EditField({.column = 15, .row = row, .max_length = entry.typed}, before).value;
+  if (entry.upper) value = UpperCaseStr(value);
   if (value == before) return false;
   a.Set(f, value);
   return true;

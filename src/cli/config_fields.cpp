@@ -39,7 +39,7 @@ struct Refused {
 // (its index), the entry of a list, the zone or the name of a domain.
 struct Target {
   int area = -1;
-  const FieldSpec* spec = nullptr;
+  const FieldSpec* catalogued = nullptr;
   int entry = 0;
   enum class Part { kValue, kZone, kName } part = Part::kValue;
   std::string field;  // as --diff names it: "Akas[2]", "Domains[4].zone", "Title"
@@ -53,7 +53,7 @@ bool ParseField(std::string_view text, std::span<const FieldSpec> table, Target&
   std::string_view rest = end == std::string_view::npos ? std::string_view() : text.substr(end);
   for (const FieldSpec& f : table) {
     if (base != f.name) continue;
-    t.spec = &f;
+    t.catalogued = &f;
     t.field = f.name;
     if (f.count > 0) {
       const size_t close = rest.find(']');
@@ -148,7 +148,7 @@ std::string ValueText(const PairImage& image, const Target& t) {
       t.area < 0 ? ParamValues(image.params) : AreaValues(image.areas[size_t(t.area)]);
   for (const FieldValue& v : values)
     if (v.name == t.field) {
-      const bool text = t.spec->kind == Kind::kText || t.part == Target::Part::kName;
+      const bool text = t.catalogued->kind == Kind::kText || t.part == Target::Part::kName;
       return text ? v.shown.substr(1, v.shown.size() - 2) : v.shown;
     }
   return {};
@@ -237,7 +237,7 @@ void SetAreaByte(const PairImage& image, AreaRec& a, const FieldSpec& f, const s
 // thrown as the reason alone.
 void SetValue(PairImage& image, const Target& t, const std::string& value,
               std::vector<std::string>& notes) {
-  const FieldSpec& f = *t.spec;
+  const FieldSpec& f = *t.catalogued;
   if (!f.edited) Refuse("no editor sets it; every save writes the current format");
   const size_t off = fields::EntryOffset(f, t.entry);
   AreaRec* area = t.area < 0 ? nullptr : &image.areas[size_t(t.area)];
@@ -300,7 +300,7 @@ void SetValue(PairImage& image, const Target& t, const std::string& value,
 // The value set is advice-checked on the disk as the editors check it: a
 // directory or file that is not there is said, and stored all the same.
 void PathNotice(const PairImage& image, const Target& t) {
-  const FieldSpec& f = *t.spec;
+  const FieldSpec& f = *t.catalogued;
   if (f.kind != Kind::kText) return;
   const size_t off = fields::EntryOffset(f, t.entry);
   const std::string value = t.area < 0 ? image.params.Get(StrField{off, f.max})

@@ -63,15 +63,15 @@ const Menu& DirectoriesWindow() {
 void EditEntry(int k) {
   const Entry& e = kEntries[k - 1];
   const std::string before = Params.Get(e.field);
-  const fields::FieldSpec& spec = fields::FieldAt(fields::kParamFields, e.field.offset);
+  const fields::FieldSpec& entry = fields::FieldAt(fields::kParamFields, e.field.offset);
   const std::string value =
-      EditField({.column = 13, .row = 8 + k, .max_length = spec.typed}, before).value;
-  Params.Set(e.field, spec.upper ? UpperCaseStr(value) : value);
+      EditField({.column = 13, .row = 8 + k, .max_length = entry.typed}, before).value;
+  Params.Set(e.field, entry.upper ? UpperCaseStr(value) : value);
   const std::string stored = Params.Get(e.field);
   if (stored != before) ConfigChanged = true;
   DrawMenu(DirectoriesWindow(), k);
 
-  CheckPath(spec.rule, stored);
+  CheckPath(entry.rule, stored);
 }
 
 }  // namespace
